@@ -1,0 +1,42 @@
+// Link reference definitions: collected by the block phase, looked up by the inline phase.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "markdown/text_arena.hpp"
+
+namespace skelda {
+
+struct LinkReference {
+    std::string_view destination;  // unescaped, entities decoded
+    std::string_view title;        // unescaped, entities decoded
+};
+
+class ReferenceMap {
+public:
+    // Adds a definition; the first definition of a label wins.
+    void add(std::string_view label, LinkReference reference);
+    // The definition whose label matches `label` after normalisation (Unicode case folding,
+    // inner whitespace runs collapsed to one space, outer whitespace trimmed), or nullptr.
+    const LinkReference* find(std::string_view label) const;
+    bool empty() const { return references_.empty(); }
+
+private:
+    std::unordered_map<std::string, LinkReference> references_;
+};
+
+// The normalised form of a link label, the key of ReferenceMap.
+std::string normalize_label(std::string_view label);
+
+// Reads link reference definitions at the start of a paragraph whose lines are `lines`
+// (as InlineParser::parse takes them), adds them to `references` (texts stored in
+// `arena`) and returns how many whole lines they took. A definition always ends at a line
+// end; the paragraph keeps the remaining lines.
+std::size_t take_reference_definitions(std::span<const std::string_view> lines,
+                                       ReferenceMap& references, TextArena& arena);
+
+}  // namespace skelda

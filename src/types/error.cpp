@@ -1,0 +1,14 @@
+#include "types/error.hpp"
+
+#include <cstring>
+
+namespace skelda {
+
+std::string os_error_message(int error_number) {
+    return std::string(std::strerror(error_number)) + " (os error " +
+           std::to_string(error_number) + ")";
+}
+
+Error os_error(int error_number) { return Error{os_error_message(error_number), {}}; }
+
+}  // namespace skelda

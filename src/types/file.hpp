@@ -1,0 +1,18 @@
+// Whole-file reading and writing: a file is opened, read or written whole, and closed at once.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "types/error.hpp"
+
+namespace skelda {
+
+// The whole content of the file at `path`, or the operating-system error.
+Result<std::string> read_file(const std::string& path);
+
+// Creates or truncates the file at `path` (mode 0666 before the umask) and writes `content`
+// whole, retrying interrupted and partial writes. A failed write or close is an error.
+Result<void> write_file(const std::string& path, std::string_view content);
+
+}  // namespace skelda
