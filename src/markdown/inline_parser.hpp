@@ -15,6 +15,12 @@
 
 namespace skelda {
 
+// What the block phase knows about the leaf that changes how its text reads.
+struct InlineContext {
+    // A table cell: "\\|" stands for "|" everywhere in it, code spans included.
+    bool table_cell = false;
+};
+
 class InlineParser {
 public:
     // `references` and `arena` must outlive the parser; texts the inline phase builds are
@@ -28,7 +34,8 @@ public:
     // each without its line end and with the leading blanks the block phase removes
     // already removed; trailing blanks are still there (they decide hard breaks; the inline
     // phase drops them). Lines are views into the source or into the arena.
-    void parse(std::span<const std::string_view> lines, std::vector<MdEvent>& out);
+    void parse(std::span<const std::string_view> lines, std::vector<MdEvent>& out,
+               const InlineContext& context = {});
 
 private:
     struct Impl;
