@@ -17,7 +17,8 @@ namespace skelda {
 
 // What the block phase knows about the leaf that changes how its text reads.
 struct InlineContext {
-    // A table cell: "\\|" stands for "|" everywhere in it, code spans included.
+    // A table cell: an escaped pipe (backslash, "|") stands for "|" everywhere in it,
+    // code spans included.
     bool table_cell = false;
 };
 
