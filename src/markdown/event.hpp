@@ -57,11 +57,11 @@ enum class Element : std::uint8_t {
 
 enum class LinkKind : std::uint8_t {
     Inline,
-    Reference,  // [text][label]
-    Collapsed,  // [label][]
-    Shortcut,   // [label]
-    Autolink,   // <scheme:address>
-    Email,      // <user@host>
+    Reference,            // [text][label]
+    Collapsed,            // [label][]
+    Shortcut,             // [label]
+    Autolink,             // <scheme:address>
+    Email,                // <user@host>
     WikiLink,             // [[target]]
     WikiLinkWithDisplay,  // [[target|display]]
 };
@@ -120,9 +120,9 @@ struct MetadataData {
     MetadataKind kind = MetadataKind::Yaml;
 };
 
-using ElementData = std::variant<std::monostate, HeadingData, BlockQuoteData, CodeBlockData,
-                                 ListData, FootnoteDefinitionData, TableData, LinkData,
-                                 MetadataData>;
+using ElementData =
+    std::variant<std::monostate, HeadingData, BlockQuoteData, CodeBlockData, ListData,
+                 FootnoteDefinitionData, TableData, LinkData, MetadataData>;
 
 struct MdEvent {
     EventKind kind = EventKind::Text;
@@ -160,7 +160,7 @@ struct MdEvent {
 
 // Anything events can be pulled from: the parser, a filter over it, a recorded list.
 class EventSource {
-public:
+  public:
     virtual ~EventSource() = default;
     // Stores the next event in `event` and returns true, or returns false at the end.
     virtual bool next(MdEvent& event) = 0;

@@ -23,7 +23,7 @@ struct InlineContext {
 };
 
 class InlineParser {
-public:
+  public:
     // `references` and `arena` must outlive the parser; texts the inline phase builds are
     // stored in `arena`.
     InlineParser(MarkdownOptions options, const ReferenceMap& references, TextArena& arena);
@@ -38,7 +38,7 @@ public:
     void parse(std::span<const std::string_view> lines, std::vector<MdEvent>& out,
                const InlineContext& context = {});
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

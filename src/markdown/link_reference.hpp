@@ -17,7 +17,7 @@ struct LinkReference {
 };
 
 class ReferenceMap {
-public:
+  public:
     // Adds a definition; the first definition of a label wins.
     void add(std::string_view label, LinkReference reference);
     // The definition whose label matches `label` after normalisation (Unicode case folding,
@@ -25,7 +25,7 @@ public:
     const LinkReference* find(std::string_view label) const;
     bool empty() const { return references_.empty(); }
 
-private:
+  private:
     std::unordered_map<std::string, LinkReference> references_;
 };
 

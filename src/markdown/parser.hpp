@@ -10,7 +10,7 @@
 namespace skelda {
 
 class MarkdownParser final : public EventSource {
-public:
+  public:
     // `text` must outlive the parser: events hold views into it.
     MarkdownParser(std::string_view text, MarkdownOptions options);
     ~MarkdownParser() override;
@@ -19,7 +19,7 @@ public:
 
     bool next(MdEvent& event) override;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -10,13 +10,13 @@
 namespace skelda {
 
 class TextArena {
-public:
+  public:
     // Copies `text` into the arena and returns a view of the copy.
     std::string_view store(std::string_view text);
     // Forgets every stored text; earlier views dangle afterwards.
     void clear();
 
-private:
+  private:
     // Chunks grow so that a document with many small texts needs few allocations;
     // a text larger than a chunk gets a chunk of its own.
     static constexpr std::size_t CHUNK_SIZE = 16 * 1024;

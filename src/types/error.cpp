@@ -5,10 +5,12 @@
 namespace skelda {
 
 std::string os_error_message(int error_number) {
-    return std::string(std::strerror(error_number)) + " (os error " +
-           std::to_string(error_number) + ")";
+    return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) +
+           ")";
 }
 
-Error os_error(int error_number) { return Error{os_error_message(error_number), {}}; }
+Error os_error(int error_number) {
+    return Error{os_error_message(error_number), {}};
+}
 
 }  // namespace skelda

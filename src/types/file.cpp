@@ -1,21 +1,23 @@
 #include "types/file.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 
 namespace skelda {
 namespace {
 
 // Closes the descriptor on every path out of a function.
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     int get() const { return fd_; }
     // Closes now and reports the error of close, which for some file systems is the
@@ -26,7 +28,7 @@ public:
         return ::close(fd) == 0 ? 0 : errno;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -34,7 +36,8 @@ private:
 
 Result<std::string> read_file(const std::string& path) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(os_error(errno));
+    if (fd.get() < 0)
+        return std::unexpected(os_error(errno));
     std::string content;
     struct stat info {};
     if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
@@ -44,10 +47,12 @@ Result<std::string> read_file(const std::string& path) {
     for (;;) {
         ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return std::unexpected(os_error(errno));
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         content.append(chunk, static_cast<size_t>(n));
     }
     return content;
@@ -55,16 +60,33 @@ Result<std::string> read_file(const std::string& path) {
 
 Result<void> write_file(const std::string& path, std::string_view content) {
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.get() < 0) return std::unexpected(os_error(errno));
+    if (fd.get() < 0)
+        return std::unexpected(os_error(errno));
     while (!content.empty()) {
         ssize_t n = ::write(fd.get(), content.data(), content.size());
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return std::unexpected(os_error(errno));
         }
         content.remove_prefix(static_cast<size_t>(n));
     }
-    if (int error = fd.close_now(); error != 0) return std::unexpected(os_error(error));
+    if (int error = fd.close_now(); error != 0)
+        return std::unexpected(os_error(error));
+    return {};
+}
+
+Result<void> write_file_atomically(const std::string& path, std::string_view content) {
+    std::string temporary = path + ".skelda-partial";
+    if (auto written = write_file(temporary, content); !written) {
+        ::unlink(temporary.c_str());
+        return written;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        return std::unexpected(os_error(error));
+    }
     return {};
 }
 

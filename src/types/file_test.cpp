@@ -1,0 +1,80 @@
+#include "types/file.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace skelda {
+namespace {
+
+class FileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/skelda-file-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string dir_;
+};
+
+TEST_F(FileTest, WriteThenReadGivesTheSameBytes) {
+    std::string content("a\0b\r\nc\xff", 7);
+    std::string path = dir_ + "/f";
+    ASSERT_TRUE(write_file(path, "an older and longer content"));
+    ASSERT_TRUE(write_file(path, content));  // truncates
+    auto read = read_file(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, content);
+}
+
+TEST_F(FileTest, ErrorsAreTheOperatingSystemsOwn) {
+    auto missing = read_file(dir_ + "/missing");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message, "No such file or directory (os error 2)");
+    auto directory = read_file(dir_);
+    ASSERT_FALSE(directory);
+    EXPECT_EQ(directory.error().message, "Is a directory (os error 21)");
+    auto unwritable = write_file(dir_ + "/no/such/dir", "x");
+    ASSERT_FALSE(unwritable);
+    EXPECT_EQ(unwritable.error().message, "No such file or directory (os error 2)");
+}
+
+TEST_F(FileTest, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
+    std::string path = dir_ + "/page.html";
+    ASSERT_TRUE(write_file_atomically(path, "first"));
+    ASSERT_TRUE(write_file_atomically(path, "second"));
+    EXPECT_EQ(*read_file(path), "second");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(FileTest, FullDiskKeepsTheEarlierFile) {
+    // /dev/full fails every write with ENOSPC; the temporary file's name leads there.
+    std::string path = dir_ + "/page.html";
+    ASSERT_TRUE(write_file(path, "old page"));
+    std::filesystem::create_symlink("/dev/full", path + ".skelda-partial");
+    auto result = write_file_atomically(path, "new page");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "No space left on device (os error 28)");
+    EXPECT_EQ(*read_file(path), "old page");
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::symlink_status(path + ".skelda-partial")));
+}
+
+TEST_F(FileTest, FailedRenameKeepsWhatWasThere) {
+    std::string path = dir_ + "/in-the-way";
+    std::filesystem::create_directory(path);
+    std::filesystem::create_directory(path + "/child");
+    auto result = write_file_atomically(path, "x");
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(std::filesystem::is_directory(path + "/child"));
+    EXPECT_FALSE(std::filesystem::exists(path + ".skelda-partial"));
+}
+
+}  // namespace
+}  // namespace skelda
