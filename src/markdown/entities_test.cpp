@@ -35,7 +35,7 @@ TEST(LookupEntity, RejectsWhatIsNotAName) {
         "amp;",
         "&amp",
         "MadeUpEntity",
-        "aelig",
+        "AELIG",
         "CounterClockwiseContourIntegralX",  // one byte longer than any name
         std::string_view("amp\0", 4),
     };
