@@ -1,0 +1,93 @@
+// The filter between the Markdown parser and the HTML writer for a note body: it turns the
+// notes' conventions into the site's HTML, one event out for each event in.
+//
+// - the text "{HIDE}" hides everything after it;
+// - headings become RawHtml through the Heading template and are collected as TocEntry;
+// - footnote definitions and every text that holds a tag are blanked;
+// - wiki links become popover links when the target's page exists in the output
+//   directory, otherwise a red "Fichier non créé : " line goes to the console;
+// - wiki images with a numeric display text become sized images (wiki_image_html);
+// - inline images with a title become Figures ("alt|size" in the description);
+// - footnote references found in the given list become Sidenotes, and print a line.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "markdown/event.hpp"
+#include "markdown/parser.hpp"
+#include "parse/tag_matcher.hpp"
+#include "template/template.hpp"
+
+namespace skelda {
+
+// A side note offered for footnote references: the label and its definition text.
+struct FootnoteEntry {
+    std::string label;
+    std::string definition;
+};
+
+// The HTML of a wiki image with display text: an unquoted image element whose width is the
+// display text when that is a decimal integer fitting in 32 signed bits (optional sign,
+// leading zeros kept), otherwise the empty text.
+std::string wiki_image_html(std::string_view target, std::string_view display_text);
+
+class EventRewriter final : public EventSource {
+  public:
+    // Over parse_markdown(markdown). `headings` receives one entry per heading, in document
+    // order, and must outlive the rewriter, as must `footnotes` and `console`.
+    // `output_dir` is where the pages of wiki-link targets are looked for.
+    EventRewriter(std::string markdown, std::vector<TocEntry>& headings,
+                  const std::vector<FootnoteEntry>& footnotes, std::string output_dir,
+                  std::ostream& console);
+
+    // Over any event source (a recorded sequence in tests); `events` must outlive the
+    // rewriter.
+    EventRewriter(EventSource& events, std::vector<TocEntry>& headings,
+                  const std::vector<FootnoteEntry>& footnotes, std::string output_dir,
+                  std::ostream& console);
+
+    // The parser holds views into the owned text, so the rewriter stays where it is made.
+    EventRewriter(const EventRewriter&) = delete;
+    EventRewriter& operator=(const EventRewriter&) = delete;
+
+    // Pulls exactly one event from the source and stores its rewritten form. Texts of the
+    // returned event stay valid until the next call.
+    bool next(MdEvent& event) override;
+
+  private:
+    void rewrite_text(MdEvent& event);
+    void rewrite_wiki_link(MdEvent& event);
+    MdEvent& raw_html(MdEvent& event, std::string html);
+
+    std::string markdown_;
+    std::optional<MarkdownParser> parser_;
+    EventSource* events_;
+    TagMatcher tag_matcher_;
+    std::vector<TocEntry>& headings_;
+    const std::vector<FootnoteEntry>& footnotes_;
+    std::string output_dir_;
+    std::ostream& console_;
+
+    std::string returned_;  // storage of the last returned text that the rewriter built
+
+    bool hidden_ = false;
+    bool in_heading_ = false;
+    std::string heading_text_;
+    std::string heading_level_;
+    bool in_footnote_definition_ = false;
+    bool in_wiki_image_ = false;
+    std::string wiki_image_target_;
+    std::string wiki_image_text_;
+    bool in_figure_ = false;
+    std::string figure_alt_text_;
+    std::string figure_url_;
+    std::string figure_title_;
+    std::string figure_alt_;
+    std::string figure_size_;
+};
+
+}  // namespace skelda

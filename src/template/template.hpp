@@ -1,0 +1,122 @@
+// The site's HTML around the Markdown writer's output: the page, post, tag, figure and side
+// note templates, the fragments built in code (headings, table of contents, tag index), and
+// `render`, which turns one `Template` value into its finished HTML text.
+//
+// Values are inserted as they are: nothing is escaped, trimmed or re-indented. Only the
+// Markdown writer escapes text. Callers: the event rewriter (headings, figures, side notes),
+// the post page builder (tags, table of contents, post, page) and the tag index page.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace skelda {
+
+// One heading of a note body, for the table of contents: `level` is the element name
+// ("h1" to "h6"), `text` the heading's plain text (the same text that gives its id).
+struct TocEntry {
+    std::string level;
+    std::string text;
+
+    friend bool operator==(const TocEntry&, const TocEntry&) = default;
+};
+
+// One note listed under a tag on the tag index page.
+struct IndexEntry {
+    std::string title;           // the note's page title
+    std::filesystem::path path;  // the note file's path, raw bytes; its last component
+                                 // gives the link target (extension replaced by "html")
+
+    friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
+};
+
+// Tags of the published notes (text with its "#") to their index entries. std::string keys
+// compare byte by byte as unsigned values, which is the order of the tag index page.
+using TagMap = std::map<std::string, std::vector<IndexEntry>>;
+
+// The kinds of `Template`, in declaration order. Every field is an owned UTF-8 text unless
+// noted otherwise.
+
+// The whole HTML document around `content`.
+struct Page {
+    std::string content;
+};
+
+// The tag index: for each tag, its tag link and the list of its notes, in a Page.
+struct TagIndex {
+    TagMap tags;
+};
+
+// The post block of one note page.
+struct Post {
+    std::string content;  // the note body's HTML
+    std::string tags;     // the tag links' HTML
+    std::string title;    // the page title
+    std::string toc;      // the table of contents' HTML
+};
+
+// One heading, with the id derived from its text by heading_id; no line break after it.
+struct Heading {
+    std::string text;
+    std::string tag;  // "h1" to "h6"
+};
+
+// The coloured link of one tag to its section of "tags.html"; "#Page" renders as nothing.
+struct Tag {
+    std::string name;  // the tag as written, "#" included
+};
+
+// A picture with a caption; the caption is Markdown, rendered with render_markdown.
+struct Figure {
+    std::string url;
+    std::string title;  // the caption
+    std::string alt;
+    std::string size;  // the width attribute's value
+};
+
+// The table of contents: nested lists of links to the headings' ids.
+struct Toc {
+    std::vector<TocEntry> entries;
+};
+
+// One list item of the tag index.
+struct TagIndexEntry {
+    std::string text;
+    std::string href;
+};
+
+// A footnote reference mark followed by the footnote as a side note. Rendering it also
+// prints the definition and a line break to the console.
+struct Sidenote {
+    std::string id;  // the footnote's label
+    std::string definition;
+};
+
+using Template =
+    std::variant<Page, TagIndex, Post, Heading, Tag, Figure, Toc, TagIndexEntry, Sidenote>;
+
+// The five template texts, byte for byte; each ends with a line break.
+extern const std::string_view PAGE_TEMPLATE;
+extern const std::string_view POST_TEMPLATE;
+extern const std::string_view TAG_TEMPLATE;
+extern const std::string_view FIGURE_TEMPLATE;
+extern const std::string_view SIDENOTE_TEMPLATE;
+
+// The HTML text of `value`. Reads nothing but its argument; only a Sidenote writes to
+// `console`. A Toc entry whose level is not "h" followed by a number from 0 to 255 is an
+// internal defect and stops the program with a message.
+std::string render(const Template& value, std::ostream& console);
+
+// `text` with every blank (0x20) replaced by "-"; nothing else changes.
+std::string heading_id(std::string_view text);
+
+// The HTML of `text` read in the site's Markdown dialect, with a fresh writer (footnote
+// numbers from 1) and no event rewriting. Used for figure captions.
+std::string render_markdown(std::string_view text);
+
+}  // namespace skelda
