@@ -1,17 +1,591 @@
-// Placeholder until the writer lands: text only.
 #include "markdown/html_writer.hpp"
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace skelda {
 
-void write_html(EventSource& events, std::string& out) {
-    MdEvent event;
-    while (events.next(event)) {
-        if (event.kind == EventKind::Text) escape_text(event.text, out);
+namespace {
+
+// Byte classes of the three escapers: 0 means "copy as it is"; anything else selects the
+// replacement. One table lookup per byte lets plain runs go out in a single append.
+enum : std::uint8_t { COPY = 0, AMP, LT, GT, QUOT, APOS, PERCENT_ENCODE };
+
+constexpr std::array<std::uint8_t, 256> make_text_classes(bool attribute) {
+    std::array<std::uint8_t, 256> classes{};
+    classes['&'] = AMP;
+    classes['<'] = LT;
+    classes['>'] = GT;
+    if (attribute) {
+        classes['"'] = QUOT;
+        classes['\''] = APOS;
+    }
+    return classes;
+}
+
+constexpr std::array<std::uint8_t, 256> make_url_classes() {
+    std::array<std::uint8_t, 256> classes{};
+    for (std::size_t byte = 0; byte < 256; ++byte)
+        classes[byte] = PERCENT_ENCODE;
+    for (char c = 'a'; c <= 'z'; ++c)
+        classes[static_cast<unsigned char>(c)] = COPY;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        classes[static_cast<unsigned char>(c)] = COPY;
+    for (char c = '0'; c <= '9'; ++c)
+        classes[static_cast<unsigned char>(c)] = COPY;
+    // "%" stays, so that percent escapes already in a destination survive.
+    for (char c : std::string_view("!#$%()*+,-./:;=?^_~@")) {
+        classes[static_cast<unsigned char>(c)] = COPY;
+    }
+    classes['&'] = AMP;
+    classes['\''] = APOS;
+    return classes;
+}
+
+constexpr std::array<std::uint8_t, 256> TEXT_CLASSES = make_text_classes(false);
+constexpr std::array<std::uint8_t, 256> ATTRIBUTE_CLASSES = make_text_classes(true);
+constexpr std::array<std::uint8_t, 256> URL_CLASSES = make_url_classes();
+
+// Appends `text`, copying runs of COPY bytes whole and replacing every other byte.
+template <typename Replace>
+void escape_runs(std::string_view text, const std::array<std::uint8_t, 256>& classes,
+                 std::string& out, Replace replace) {
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    std::size_t run_start = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint8_t byte_class = classes[static_cast<unsigned char>(data[i])];
+        if (byte_class == COPY)
+            continue;
+        out.append(data + run_start, i - run_start);
+        replace(byte_class, static_cast<unsigned char>(data[i]), out);
+        run_start = i + 1;
+    }
+    out.append(data + run_start, size - run_start);
+}
+
+void replace_markup(std::uint8_t byte_class, unsigned char, std::string& out) {
+    switch (byte_class) {
+        case AMP:
+            out.append("&amp;");
+            break;
+        case LT:
+            out.append("&lt;");
+            break;
+        case GT:
+            out.append("&gt;");
+            break;
+        case QUOT:
+            out.append("&quot;");
+            break;
+        default:
+            out.append("&#39;");
+            break;
     }
 }
 
-void escape_text(std::string_view text, std::string& out) { out.append(text); }
-void escape_attribute(std::string_view text, std::string& out) { out.append(text); }
-void escape_url(std::string_view text, std::string& out) { out.append(text); }
+void replace_url(std::uint8_t byte_class, unsigned char byte, std::string& out) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    switch (byte_class) {
+        case AMP:
+            out.append("&amp;");
+            break;
+        case APOS:
+            out.append("&#x27;");
+            break;
+        default: {
+            const char encoded[3] = {'%', HEX[byte >> 4], HEX[byte & 0xF]};
+            out.append(encoded, 3);
+        }
+    }
+}
+
+void append_number(std::uint64_t number, std::string& out) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, result.ptr);
+}
+
+// Labels are compared by content, so lookups from string views need no copy.
+struct LabelHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view label) const {
+        return std::hash<std::string_view>{}(label);
+    }
+};
+
+// The payload an element should carry, or a default one when a filter sent the element
+// without it: the writer never fails, whatever sequence it is given.
+template <typename Data>
+const Data& data_of(const MdEvent& event) {
+    static const Data FALLBACK{};
+    const Data* data = std::get_if<Data>(&event.data);
+    return data != nullptr ? *data : FALLBACK;
+}
+
+std::string_view alert_class(AlertKind alert) {
+    switch (alert) {
+        case AlertKind::Note:
+            return " class=\"markdown-alert-note\"";
+        case AlertKind::Tip:
+            return " class=\"markdown-alert-tip\"";
+        case AlertKind::Important:
+            return " class=\"markdown-alert-important\"";
+        case AlertKind::Warning:
+            return " class=\"markdown-alert-warning\"";
+        case AlertKind::Caution:
+            return " class=\"markdown-alert-caution\"";
+        case AlertKind::None:
+            break;
+    }
+    return {};
+}
+
+std::string_view alignment_attribute(Alignment alignment) {
+    switch (alignment) {
+        case Alignment::Left:
+            return " style=\"text-align: left\">";
+        case Alignment::Center:
+            return " style=\"text-align: center\">";
+        case Alignment::Right:
+            return " style=\"text-align: right\">";
+        case Alignment::None:
+            break;
+    }
+    return ">";
+}
+
+// The info string up to its first blank.
+std::string_view code_language(std::string_view info) {
+    const std::size_t blank = info.find_first_of(" \t");
+    return blank == std::string_view::npos ? info : info.substr(0, blank);
+}
+
+class HtmlWriter {
+  public:
+    HtmlWriter(EventSource& events, std::string& out) : events_(events), out_(out) {}
+
+    void run() {
+        MdEvent event;
+        while (events_.next(event))
+            write(event);
+    }
+
+  private:
+    // Appends a literal; whether the output now ends a line follows its last byte.
+    void literal(std::string_view text) {
+        out_.append(text);
+        at_line_start_ = text.back() == '\n';
+    }
+
+    // A literal that must start on a fresh line.
+    void prefixed(std::string_view text) {
+        if (!at_line_start_)
+            out_.push_back('\n');
+        literal(text);
+    }
+
+    void raw(std::string_view text) {
+        if (text.empty())
+            return;
+        out_.append(text);
+        at_line_start_ = text.back() == '\n';
+    }
+
+    std::uint64_t footnote_number(std::string_view label) {
+        const auto found = footnote_numbers_.find(label);
+        if (found != footnote_numbers_.end())
+            return found->second;
+        const std::uint64_t number = footnote_numbers_.size() + 1;
+        footnote_numbers_.emplace(std::string(label), number);
+        return number;
+    }
+
+    void write(const MdEvent& event) {
+        switch (event.kind) {
+            case EventKind::Open:
+                open(event);
+                break;
+            case EventKind::Close:
+                close(event);
+                break;
+            case EventKind::Text:
+                if (in_metadata_)
+                    break;
+                escape_text(event.text, out_);
+                at_line_start_ = !event.text.empty() && event.text.back() == '\n';
+                break;
+            case EventKind::CodeSpan:
+                out_.append("<code>");
+                escape_text(event.text, out_);
+                literal("</code>");
+                break;
+            case EventKind::MathInline:
+                out_.append("<span class=\"math math-inline\">");
+                escape_attribute(event.text, out_);
+                literal("</span>");
+                break;
+            case EventKind::MathDisplay:
+                out_.append("<span class=\"math math-display\">");
+                escape_attribute(event.text, out_);
+                literal("</span>");
+                break;
+            case EventKind::RawHtml:
+            case EventKind::RawInlineHtml:
+                raw(event.text);
+                break;
+            case EventKind::FootnoteRef:
+                out_.append("<sup class=\"footnote-reference\"><a href=\"#");
+                escape_attribute(event.text, out_);
+                out_.append("\">");
+                append_number(footnote_number(event.text), out_);
+                literal("</a></sup>");
+                break;
+            case EventKind::SoftBreak:
+                literal("\n");
+                break;
+            case EventKind::HardBreak:
+                literal("<br />\n");
+                break;
+            case EventKind::ThematicBreak:
+                prefixed("<hr />\n");
+                break;
+            case EventKind::TaskMarker:
+                literal(event.checked ? "<input disabled=\"\" type=\"checkbox\" checked=\"\"/>\n"
+                                      : "<input disabled=\"\" type=\"checkbox\"/>\n");
+                break;
+        }
+    }
+
+    void open(const MdEvent& event) {
+        switch (event.element) {
+            case Element::Paragraph:
+                prefixed("<p>");
+                break;
+            case Element::Heading:
+                open_heading(data_of<HeadingData>(event));
+                break;
+            case Element::BlockQuote: {
+                const AlertKind alert = data_of<BlockQuoteData>(event).alert;
+                prefixed("<blockquote");
+                out_.append(alert_class(alert));
+                literal(">\n");
+                break;
+            }
+            case Element::CodeBlock: {
+                const CodeBlockData& code = data_of<CodeBlockData>(event);
+                if (!at_line_start_)
+                    out_.push_back('\n');
+                const std::string_view language = code.fenced ? code_language(code.info) : "";
+                if (language.empty()) {
+                    literal("<pre><code>");
+                } else {
+                    out_.append("<pre><code class=\"language-");
+                    escape_attribute(language, out_);
+                    literal("\">");
+                }
+                break;
+            }
+            case Element::HtmlBlock:
+                break;
+            case Element::List: {
+                const ListData& list = data_of<ListData>(event);
+                if (!list.ordered) {
+                    prefixed("<ul>\n");
+                } else if (list.start == 1) {
+                    prefixed("<ol>\n");
+                } else {
+                    prefixed("<ol start=\"");
+                    append_number(list.start, out_);
+                    literal("\">\n");
+                }
+                break;
+            }
+            case Element::ListItem:
+                prefixed("<li>");
+                break;
+            case Element::FootnoteDefinition: {
+                const std::string_view label = data_of<FootnoteDefinitionData>(event).label;
+                prefixed("<div class=\"footnote-definition\" id=\"");
+                escape_attribute(label, out_);
+                out_.append("\"><sup class=\"footnote-definition-label\">");
+                append_number(footnote_number(label), out_);
+                literal("</sup>");
+                break;
+            }
+            case Element::DefinitionList:
+                prefixed("<dl>\n");
+                break;
+            case Element::DefinitionTerm:
+                prefixed("<dt>");
+                break;
+            case Element::DefinitionDetails:
+                prefixed("<dd>");
+                break;
+            case Element::Table: {
+                // Copied: the event's view may die at the next pull.
+                const std::span<const Alignment> alignments = data_of<TableData>(event).alignments;
+                alignments_.assign(alignments.begin(), alignments.end());
+                in_table_head_ = false;
+                cell_index_ = 0;
+                literal("<table>");
+                break;
+            }
+            case Element::TableHead:
+                in_table_head_ = true;
+                cell_index_ = 0;
+                literal("<thead><tr>");
+                break;
+            case Element::TableRow:
+                cell_index_ = 0;
+                literal("<tr>");
+                break;
+            case Element::TableCell:
+                out_.append(in_table_head_ ? "<th" : "<td");
+                literal(alignment_attribute(
+                    cell_index_ < alignments_.size() ? alignments_[cell_index_] : Alignment::None));
+                break;
+            case Element::Emphasis:
+                literal("<em>");
+                break;
+            case Element::Strong:
+                literal("<strong>");
+                break;
+            case Element::Strikethrough:
+                literal("<del>");
+                break;
+            case Element::Superscript:
+                literal("<sup>");
+                break;
+            case Element::Subscript:
+                literal("<sub>");
+                break;
+            case Element::Link: {
+                const LinkData& link = data_of<LinkData>(event);
+                out_.append(link.kind == LinkKind::Email ? "<a href=\"mailto:" : "<a href=\"");
+                escape_url(link.target, out_);
+                if (!link.title.empty()) {
+                    out_.append("\" title=\"");
+                    escape_attribute(link.title, out_);
+                }
+                literal("\">");
+                break;
+            }
+            case Element::Image:
+                write_image(data_of<LinkData>(event));
+                break;
+            case Element::MetadataBlock:
+                in_metadata_ = true;
+                break;
+        }
+    }
+
+    void open_heading(const HeadingData& heading) {
+        prefixed("<");
+        append_level_tag(heading.level);
+        if (heading.has_id) {
+            out_.append(" id=\"");
+            escape_attribute(heading.id, out_);
+            out_.push_back('"');
+        }
+        if (!heading.classes.empty()) {
+            out_.append(" class=\"");
+            bool first = true;
+            for (std::string_view name : heading.classes) {
+                if (!first)
+                    out_.push_back(' ');
+                first = false;
+                escape_attribute(name, out_);
+            }
+            out_.push_back('"');
+        }
+        for (const HeadingAttribute& attribute : heading.attributes) {
+            out_.push_back(' ');
+            escape_attribute(attribute.name, out_);
+            out_.append("=\"");
+            if (attribute.has_value)
+                escape_attribute(attribute.value, out_);
+            out_.push_back('"');
+        }
+        literal(">");
+    }
+
+    // "h1" to "h6"; a level out of that range from a filter is clamped into it.
+    void append_level_tag(int level) {
+        const int clamped = level < 1 ? 1 : level > 6 ? 6 : level;
+        out_.push_back('h');
+        out_.push_back(static_cast<char>('0' + clamped));
+    }
+
+    void close(const MdEvent& event) {
+        switch (event.element) {
+            case Element::Paragraph:
+                literal("</p>\n");
+                break;
+            case Element::Heading:
+                out_.append("</");
+                append_level_tag(data_of<HeadingData>(event).level);
+                literal(">\n");
+                break;
+            case Element::BlockQuote:
+                literal("</blockquote>\n");
+                break;
+            case Element::CodeBlock:
+                literal("</code></pre>\n");
+                break;
+            case Element::HtmlBlock:
+                break;
+            case Element::List:
+                literal(data_of<ListData>(event).ordered ? "</ol>\n" : "</ul>\n");
+                break;
+            case Element::ListItem:
+                literal("</li>\n");
+                break;
+            case Element::FootnoteDefinition:
+                literal("</div>\n");
+                break;
+            case Element::DefinitionList:
+                literal("</dl>\n");
+                break;
+            case Element::DefinitionTerm:
+                literal("</dt>\n");
+                break;
+            case Element::DefinitionDetails:
+                literal("</dd>\n");
+                break;
+            case Element::Table:
+                literal("</tbody></table>\n");
+                break;
+            case Element::TableHead:
+                in_table_head_ = false;
+                literal("</tr></thead><tbody>\n");
+                break;
+            case Element::TableRow:
+                literal("</tr>\n");
+                break;
+            case Element::TableCell:
+                literal(in_table_head_ ? "</th>" : "</td>");
+                ++cell_index_;
+                break;
+            case Element::Emphasis:
+                literal("</em>");
+                break;
+            case Element::Strong:
+                literal("</strong>");
+                break;
+            case Element::Strikethrough:
+                literal("</del>");
+                break;
+            case Element::Superscript:
+                literal("</sup>");
+                break;
+            case Element::Subscript:
+                literal("</sub>");
+                break;
+            case Element::Link:
+                literal("</a>");
+                break;
+            case Element::Image:
+                break;  // consumed by write_image
+            case Element::MetadataBlock:
+                in_metadata_ = false;
+                break;
+        }
+    }
+
+    // Writes an image: its content becomes the alt text, pulled here up to and including
+    // the image's own Close, with no element tags. Nesting is counted, not recursed.
+    void write_image(const LinkData& image) {
+        // Copied: the title is written after the content, when the view may be gone.
+        image_title_.assign(image.title);
+        out_.append("<img src=\"");
+        escape_url(image.target, out_);
+        out_.append("\" alt=\"");
+        std::size_t depth = 0;
+        MdEvent event;
+        while (events_.next(event)) {
+            switch (event.kind) {
+                case EventKind::Open:
+                    ++depth;
+                    continue;
+                case EventKind::Close:
+                    if (depth == 0)
+                        break;
+                    --depth;
+                    continue;
+                case EventKind::Text:
+                case EventKind::CodeSpan:
+                case EventKind::RawInlineHtml:
+                    escape_attribute(event.text, out_);
+                    continue;
+                case EventKind::MathInline:
+                    out_.push_back('$');
+                    escape_attribute(event.text, out_);
+                    out_.push_back('$');
+                    continue;
+                case EventKind::MathDisplay:
+                    out_.append("$$");
+                    escape_attribute(event.text, out_);
+                    out_.append("$$");
+                    continue;
+                case EventKind::RawHtml:
+                    continue;
+                case EventKind::SoftBreak:
+                case EventKind::HardBreak:
+                case EventKind::ThematicBreak:
+                    out_.push_back(' ');
+                    continue;
+                case EventKind::FootnoteRef:
+                    out_.push_back('[');
+                    append_number(footnote_number(event.text), out_);
+                    out_.push_back(']');
+                    continue;
+                case EventKind::TaskMarker:
+                    out_.append(event.checked ? "[x]" : "[ ]");
+                    continue;
+            }
+            break;  // the image's own Close
+        }
+        if (!image_title_.empty()) {
+            out_.append("\" title=\"");
+            escape_attribute(image_title_, out_);
+        }
+        literal("\" />");
+    }
+
+    EventSource& events_;
+    std::string& out_;
+    bool at_line_start_ = true;
+    bool in_metadata_ = false;
+    std::vector<Alignment> alignments_;
+    std::size_t cell_index_ = 0;
+    bool in_table_head_ = false;
+    std::unordered_map<std::string, std::uint64_t, LabelHash, std::equal_to<>> footnote_numbers_;
+    std::string image_title_;
+};
+
+}  // namespace
+
+void write_html(EventSource& events, std::string& out) {
+    HtmlWriter(events, out).run();
+}
+
+void escape_text(std::string_view text, std::string& out) {
+    escape_runs(text, TEXT_CLASSES, out, replace_markup);
+}
+
+void escape_attribute(std::string_view text, std::string& out) {
+    escape_runs(text, ATTRIBUTE_CLASSES, out, replace_markup);
+}
+
+void escape_url(std::string_view text, std::string& out) {
+    escape_runs(text, URL_CLASSES, out, replace_url);
+}
 
 }  // namespace skelda
