@@ -1,0 +1,175 @@
+// skelda-md: reads Markdown on standard input and writes its HTML on standard output.
+//
+//   skelda-md [--dialect=commonmark|gfm|site] [--ext=NAME,NAME,...]
+//
+// The site dialect (every extension) is the default. --ext switches on exactly the named
+// extensions instead of a dialect. A bad argument is reported on one line of standard
+// error with status 2; a failed read or write gives status 1.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "markdown/html_writer.hpp"
+#include "markdown/options.hpp"
+#include "markdown/parser.hpp"
+
+namespace {
+
+using skelda::Extension;
+using skelda::MarkdownOptions;
+
+struct NamedExtension {
+    std::string_view name;
+    Extension flag;
+};
+
+constexpr NamedExtension EXTENSIONS[] = {
+    {"tables", skelda::EXT_TABLES},
+    {"footnotes", skelda::EXT_FOOTNOTES},
+    {"strikethrough", skelda::EXT_STRIKETHROUGH},
+    {"tasklists", skelda::EXT_TASKLISTS},
+    {"smart-punctuation", skelda::EXT_SMART_PUNCTUATION},
+    {"heading-attributes", skelda::EXT_HEADING_ATTRIBUTES},
+    {"yaml-metadata", skelda::EXT_YAML_METADATA},
+    {"plus-metadata", skelda::EXT_PLUS_METADATA},
+    {"math", skelda::EXT_MATH},
+    {"alerts", skelda::EXT_ALERTS},
+    {"definition-lists", skelda::EXT_DEFINITION_LISTS},
+    {"superscript", skelda::EXT_SUPERSCRIPT},
+    {"subscript", skelda::EXT_SUBSCRIPT},
+    {"wikilinks", skelda::EXT_WIKILINKS},
+};
+
+constexpr std::string_view USAGE =
+    "usage: skelda-md [--dialect=commonmark|gfm|site] [--ext=NAME,NAME,...] < in.md > out.html\n"
+    "  --dialect  the extension set: none, GitHub's, or the site's (default: site)\n"
+    "  --ext      exactly these extensions instead: tables, footnotes, strikethrough,\n"
+    "             tasklists, smart-punctuation, heading-attributes, yaml-metadata,\n"
+    "             plus-metadata, math, alerts, definition-lists, superscript, subscript,\n"
+    "             wikilinks\n";
+
+// Prints a usage error and gives the exit status for it.
+int usage_error(std::string_view message, std::string_view what) {
+    std::fprintf(stderr, "skelda-md: %.*s '%.*s' (see skelda-md --help)\n",
+                 static_cast<int>(message.size()), message.data(), static_cast<int>(what.size()),
+                 what.data());
+    return 2;
+}
+
+// Parses a comma-separated extension list into `options`; returns the first unknown name,
+// or an empty view when every name is known.
+std::string_view parse_extensions(std::string_view list, MarkdownOptions& options, bool& unknown) {
+    options = {};
+    unknown = false;
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        const std::string_view name = list.substr(0, comma);
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        bool found = false;
+        for (const NamedExtension& extension : EXTENSIONS) {
+            if (extension.name == name) {
+                options = options.with(extension.flag);
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            unknown = name;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads all of standard input with large reads. Returns false on a read error.
+bool read_input(std::string& text) {
+    constexpr std::size_t READ_SIZE = 1 << 20;
+    std::size_t size = 0;
+    for (;;) {
+        if (text.size() < size + READ_SIZE)
+            text.resize(size + READ_SIZE);
+        const ssize_t got = ::read(STDIN_FILENO, text.data() + size, READ_SIZE);
+        if (got == 0)
+            break;
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        size += static_cast<std::size_t>(got);
+    }
+    text.resize(size);
+    return true;
+}
+
+bool write_output(std::string_view html) {
+    while (!html.empty()) {
+        const ssize_t put = ::write(STDOUT_FILENO, html.data(), html.size());
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        html.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    MarkdownOptions options = skelda::MARKDOWN_OPTIONS;
+    bool have_dialect = false;
+    bool have_extensions = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::fwrite(USAGE.data(), 1, USAGE.size(), stdout);
+            return 0;
+        }
+        if (argument.starts_with("--dialect=")) {
+            const std::string_view dialect = argument.substr(10);
+            if (have_extensions)
+                return usage_error("--dialect cannot go with --ext:", argument);
+            if (dialect == "commonmark") {
+                options = skelda::COMMONMARK_OPTIONS;
+            } else if (dialect == "gfm") {
+                options = skelda::GFM_OPTIONS;
+            } else if (dialect == "site") {
+                options = skelda::MARKDOWN_OPTIONS;
+            } else {
+                return usage_error("unknown dialect", dialect);
+            }
+            have_dialect = true;
+        } else if (argument.starts_with("--ext=")) {
+            if (have_dialect)
+                return usage_error("--ext cannot go with --dialect:", argument);
+            bool unknown = false;
+            const std::string_view name = parse_extensions(argument.substr(6), options, unknown);
+            if (unknown)
+                return usage_error("unknown extension", name);
+            have_extensions = true;
+        } else {
+            return usage_error("unknown option", argument);
+        }
+    }
+
+    std::string markdown;
+    if (!read_input(markdown)) {
+        std::fprintf(stderr, "skelda-md: cannot read standard input: %s\n", std::strerror(errno));
+        return 1;
+    }
+    std::string html;
+    html.reserve(markdown.size() + markdown.size() / 4 + 64);
+    skelda::MarkdownParser parser = skelda::parse_markdown(markdown, options);
+    skelda::write_html(parser, html);
+    if (!write_output(html)) {
+        std::fprintf(stderr, "skelda-md: cannot write standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
