@@ -60,11 +60,10 @@ int usage_error(std::string_view message, std::string_view what) {
     return 2;
 }
 
-// Parses a comma-separated extension list into `options`; returns the first unknown name,
-// or an empty view when every name is known.
-std::string_view parse_extensions(std::string_view list, MarkdownOptions& options, bool& unknown) {
+// Parses a comma-separated extension list into `options`. On an unknown name returns
+// false with the name in `unknown`.
+bool parse_extensions(std::string_view list, MarkdownOptions& options, std::string_view& unknown) {
     options = {};
-    unknown = false;
     while (!list.empty()) {
         const std::size_t comma = list.find(',');
         const std::string_view name = list.substr(0, comma);
