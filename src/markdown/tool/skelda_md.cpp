@@ -132,8 +132,9 @@ int main(int argc, char** argv) {
         }
         if (argument.starts_with("--dialect=")) {
             const std::string_view dialect = argument.substr(10);
-            if (have_extensions)
+            if (have_extensions) {
                 return usage_error("--dialect cannot go with --ext:", argument);
+            }
             if (dialect == "commonmark") {
                 options = skelda::COMMONMARK_OPTIONS;
             } else if (dialect == "gfm") {
@@ -145,12 +146,13 @@ int main(int argc, char** argv) {
             }
             have_dialect = true;
         } else if (argument.starts_with("--ext=")) {
-            if (have_dialect)
+            if (have_dialect) {
                 return usage_error("--ext cannot go with --dialect:", argument);
-            bool unknown = false;
-            const std::string_view name = parse_extensions(argument.substr(6), options, unknown);
-            if (unknown)
-                return usage_error("unknown extension", name);
+            }
+            std::string_view unknown;
+            if (!parse_extensions(argument.substr(6), options, unknown)) {
+                return usage_error("unknown extension", unknown);
+            }
             have_extensions = true;
         } else {
             return usage_error("unknown option", argument);
