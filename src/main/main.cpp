@@ -1,2 +1,46 @@
-// Entry point of skelda; the command line lives in cli.hpp.
-int main() { return 0; }
+// Entry point of skelda: parses the command line, runs the chosen command and turns its
+// outcome into the exit status (0 success, 1 failed command, 2 command-line error).
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "main/build.hpp"
+#include "main/build_config.hpp"
+#include "main/cli.hpp"
+#include "main/constants.hpp"
+#include "main/error_report.hpp"
+#include "main/push.hpp"
+#include "main/version.hpp"
+
+int main(int argc, char** argv) {
+    using namespace skelda;
+    const std::vector<std::string_view> arguments(argv, argv + argc);
+    const Cli cli = Cli::for_arguments(arguments);
+    const CliOutcome outcome = cli.parse(std::span(arguments).subspan(arguments.empty() ? 0 : 1));
+    if (const CliExit* exit = std::get_if<CliExit>(&outcome)) {
+        (exit->stream == CliExit::Stream::out ? std::cout : std::cerr) << exit->text;
+        return exit->status;
+    }
+
+    Result<void> result;
+    switch (std::get<Command>(outcome)) {
+        case Command::build:
+            result =
+                run_build(BuildPaths{std::string(NOTES_ROOT), std::string(OUTPUT_DIR)}, std::cout);
+            break;
+        case Command::push:
+            result = run_push(std::string(OUTPUT_DIR), REMOTE_TARGET, "rsync", std::cout);
+            break;
+        case Command::version:
+            print_version(std::cout);
+            break;
+    }
+    if (!result) {
+        std::cout.flush();
+        std::cerr << ErrorReport{result.error()};
+        return 1;
+    }
+    return 0;
+}
