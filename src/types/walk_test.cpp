@@ -1,0 +1,301 @@
+#include "types/walk.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace skelda {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t NOBODY = 65534;
+
+class WalkTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/skelda-walk-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    void file(const std::string& relative) { std::ofstream(dir_ + "/" + relative) << "x"; }
+    void folder(const std::string& relative) { fs::create_directories(dir_ + "/" + relative); }
+
+    std::string dir_;
+};
+
+std::vector<WalkItem> walk_all(const std::string& root) {
+    std::vector<WalkItem> items;
+    Walk walk(root);
+    while (auto item = walk.next())
+        items.push_back(*item);
+    return items;
+}
+
+// The names of a directory in the order the operating system lists them.
+std::vector<std::string> listing(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir.c_str());
+    while (const dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(d);
+    return names;
+}
+
+TEST_F(WalkTest, PreOrderDepthFirstInListingOrderWithEntryTypes) {
+    // Enough names that a sorted walk and the listing order would almost surely differ.
+    for (const char* name : {"zeta.md", "alpha.md", "mid", "b", "0.md", "Ω.md"})
+        file(name);
+    folder("sub/deeper");
+    folder("empty");
+    file("sub/x.md");
+    file("sub/deeper/y.md");
+    ::mkfifo((dir_ + "/pipe").c_str(), 0600);
+
+    std::vector<WalkItem> items = walk_all(dir_);
+
+    // Expected: the root, then each directory immediately followed by its contents, every
+    // directory's entries in its listing order.
+    std::vector<std::pair<std::string, FileType>> expected{{dir_, FileType::directory}};
+    struct Level {
+        std::string dir;
+        std::vector<std::string> names;
+        size_t next = 0;
+    };
+    std::vector<Level> stack{{dir_, listing(dir_)}};
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.names.size()) {
+            stack.pop_back();
+            continue;
+        }
+        std::string path = level.dir + "/" + level.names[level.next++];
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+        FileType type = S_ISDIR(info.st_mode)   ? FileType::directory
+                        : S_ISREG(info.st_mode) ? FileType::regular
+                                                : FileType::other;
+        expected.emplace_back(path, type);
+        if (type == FileType::directory)
+            stack.push_back({path, listing(path)});
+    }
+
+    ASSERT_EQ(items.size(), expected.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_FALSE(items[i].is_error()) << items[i].path;
+        EXPECT_EQ(items[i].path, expected[i].first);
+        EXPECT_EQ(items[i].type, expected[i].second) << items[i].path;
+    }
+}
+
+TEST_F(WalkTest, RootIsFollowedButLinksBelowItAreNot) {
+    folder("real/inner");
+    file("real/note.md");
+    file("real/inner/deep.md");
+    fs::create_symlink(dir_ + "/real/inner", dir_ + "/real/to-dir");
+    fs::create_symlink(dir_ + "/real/note.md", dir_ + "/real/lien.md");
+    fs::create_symlink(dir_ + "/nowhere", dir_ + "/real/broken");
+    fs::create_symlink(dir_ + "/real", dir_ + "/root-link");
+
+    std::map<std::string, FileType> seen;
+    for (const WalkItem& item : walk_all(dir_ + "/root-link/")) {
+        ASSERT_FALSE(item.is_error()) << item.path;
+        seen[item.path] = item.type;
+    }
+    std::string root = dir_ + "/root-link/";
+    std::map<std::string, FileType> expected{
+        {root, FileType::directory},
+        {root + "inner", FileType::directory},
+        {root + "inner/deep.md", FileType::regular},
+        {root + "note.md", FileType::regular},
+        {root + "to-dir", FileType::symlink},
+        {root + "lien.md", FileType::symlink},
+        {root + "broken", FileType::symlink},
+    };
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(WalkTest, ARootThatIsAFileIsTheOnlyItem) {
+    file("lone.md");
+    auto items = walk_all(dir_ + "/lone.md");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].type, FileType::regular);
+    EXPECT_FALSE(items[0].is_error());
+}
+
+TEST_F(WalkTest, AMissingRootIsOneErrorItemWithItsPath) {
+    auto items = walk_all(dir_ + "/images/");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(items[0].is_error());
+    EXPECT_EQ(items[0].error, ENOENT);
+    EXPECT_EQ(items[0].path, dir_ + "/images/");
+}
+
+TEST_F(WalkTest, SkippedDirectoryIsNotEntered) {
+    folder("keep");
+    folder("skip/inside");
+    file("keep/a.md");
+    file("skip/b.md");
+    std::set<std::string> seen;
+    Walk walk(dir_);
+    while (auto item = walk.next()) {
+        seen.insert(item->path);
+        if (item->path == dir_ + "/skip")
+            walk.skip_directory();
+        if (item->path == dir_ + "/keep/a.md")
+            walk.skip_directory();  // not a directory: no effect
+    }
+    EXPECT_EQ(seen,
+              (std::set<std::string>{dir_, dir_ + "/keep", dir_ + "/keep/a.md", dir_ + "/skip"}));
+}
+
+// Runs `body` in a child process with the identity of an ordinary user, since root reads
+// every directory whatever its permissions. The child's standard output comes back.
+std::string run_as_ordinary_user(const std::function<void()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "pipe failed";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::dup2(fds[1], STDOUT_FILENO);
+        if (::geteuid() == 0 && (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0))
+            ::_exit(3);
+        body();
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return out;
+}
+
+TEST_F(WalkTest, UnreadableFolderIsAnErrorItemAndTheWalkGoesOn) {
+    folder("locked/hidden");
+    folder("open");
+    file("open/visible.md");
+    fs::permissions(dir_, fs::perms::all);
+    fs::permissions(dir_ + "/open", fs::perms::all);
+    fs::permissions(dir_ + "/locked", fs::perms::none);
+    std::string out = run_as_ordinary_user([&] {
+        Walk walk(dir_);
+        while (auto item = walk.next())
+            std::printf("%d %s\n", item->error, item->path.c_str());
+    });
+    fs::permissions(dir_ + "/locked", fs::perms::owner_all);
+    EXPECT_NE(out.find(std::to_string(EACCES) + " " + dir_ + "/locked\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("0 " + dir_ + "/open/visible.md\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("hidden"), std::string::npos) << out;
+}
+
+// Builds a chain of `depth` directories named "d" below `dir` without ever naming a long path.
+void make_chain(const std::string& dir, int depth, const char* leaf_file) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < depth; ++i) {
+        ::mkdirat(fd, "d", 0755);
+        int child = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = child;
+    }
+    ::close(::openat(fd, leaf_file, O_WRONLY | O_CREAT, 0644));
+    ::close(fd);
+}
+
+// Removes such a chain one level at a time by moving the grandchild up, so that no path
+// gets long.
+void remove_chain(const std::string& dir) {
+    std::string top = dir + "/d", grandchild = dir + "/d/d", moved = dir + "/up";
+    while (::access(grandchild.c_str(), F_OK) == 0) {
+        ::rename(grandchild.c_str(), moved.c_str());
+        fs::remove_all(top);
+        ::rename(moved.c_str(), top.c_str());
+    }
+    fs::remove_all(top);
+}
+
+// Lowers the limit of open files for the lifetime of the object.
+class FileLimit {
+  public:
+    explicit FileLimit(rlim_t limit) {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = limit;
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~FileLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+
+  private:
+    rlimit saved_{};
+};
+
+TEST_F(WalkTest, DeepTreeNeedsOneDescriptorAtATime) {
+    // 1,500 levels keep every path below the system's length limit.
+    constexpr int DEPTH = 1500;
+    make_chain(dir_, DEPTH, "fond.md");
+    size_t directories = 0, files = 0, errors = 0;
+    {
+        FileLimit limit(16);  // a walk holding one descriptor per level would fail at once
+        Walk walk(dir_);
+        while (auto item = walk.next()) {
+            errors += item->is_error();
+            directories += !item->is_error() && item->type == FileType::directory;
+            files += !item->is_error() && item->type == FileType::regular;
+        }
+    }
+    remove_chain(dir_);
+    EXPECT_EQ(errors, 0u);
+    EXPECT_EQ(directories, DEPTH + 1u);
+    EXPECT_EQ(files, 1u);
+}
+
+TEST_F(WalkTest, PathsTooLongForTheSystemAreErrorItemsNotACrash) {
+    constexpr int DEPTH = 10000;
+    make_chain(dir_, DEPTH, "fond.md");
+    std::vector<WalkItem> errors;
+    size_t items = 0;
+    {
+        FileLimit limit(16);
+        Walk walk(dir_);
+        while (auto item = walk.next()) {
+            ++items;
+            if (item->is_error())
+                errors.push_back(*item);
+        }
+    }
+    remove_chain(dir_);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].error, ENAMETOOLONG);
+    EXPECT_GE(errors[0].path.size(), static_cast<size_t>(PATH_MAX));
+    EXPECT_GT(items, 1000u);
+}
+
+}  // namespace
+}  // namespace skelda
