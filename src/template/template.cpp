@@ -1,23 +1,176 @@
 #include "template/template.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
+
+#include "markdown/html_writer.hpp"
+#include "markdown/parser.hpp"
+#include "template/tag_hue.hpp"
+#include "template/utf8.hpp"
 
 namespace skelda {
 
-const std::string_view PAGE_TEMPLATE = "";
-const std::string_view POST_TEMPLATE = "";
-const std::string_view TAG_TEMPLATE = "";
-const std::string_view FIGURE_TEMPLATE = "";
-const std::string_view SIDENOTE_TEMPLATE = "";
+namespace {
 
-std::string render(const Template&, std::ostream&) {
-    return {};
+// Replaces every occurrence of `placeholder` in `text`, left to right, without scanning the
+// inserted values again.
+void fill(std::string& text, std::string_view placeholder, std::string_view value) {
+    std::string result;
+    std::size_t from = 0;
+    for (std::size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, from)) {
+        result.append(text, from, at - from);
+        result.append(value);
+        from = at + placeholder.size();
+    }
+    if (from == 0) {
+        return;
+    }
+    result.append(text, from);
+    text = std::move(result);
 }
+
+[[noreturn]] void fatal(const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::abort();
+}
+
+// The heading level of a table-of-contents entry: "h" and a decimal number up to 255.
+unsigned toc_level(const std::string& level_tag) {
+    if (level_tag.size() < 2 || level_tag[0] != 'h') {
+        fatal("invalid heading level in the table of contents: " + level_tag);
+    }
+    unsigned level = 0;
+    for (std::size_t i = 1; i < level_tag.size(); ++i) {
+        const char c = level_tag[i];
+        level = level * 10 + static_cast<unsigned>(c - '0');
+        if (c < '0' || c > '9' || level > 255) {
+            fatal("invalid heading level in the table of contents: " + level_tag);
+        }
+    }
+    return level;
+}
+
+// The page file name of a note: the path's last component with its extension (after the
+// last ".", unless that dot starts the name) replaced by "html", as UTF-8 text.
+std::string index_href(const std::filesystem::path& note_path) {
+    std::string name = note_path.filename().native();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        name += ".html";
+    } else {
+        name.replace(dot + 1, std::string::npos, "html");
+    }
+    return utf8_lossy(name);
+}
+
+struct Renderer {
+    std::ostream& console;
+
+    std::string operator()(const Page& page) const {
+        std::string out(PAGE_TEMPLATE);
+        fill(out, "{{ content }}", page.content);
+        return out;
+    }
+
+    std::string operator()(const TagIndex& index) const {
+        std::string body;
+        for (const auto& [tag, entries] : index.tags) {
+            body += (*this)(Tag{tag});
+            body += "<ul>";
+            for (const IndexEntry& entry : entries) {
+                body += (*this)(TagIndexEntry{entry.title, index_href(entry.path)});
+            }
+            body += "</ul>";
+        }
+        return (*this)(Page{"<div id=tagpage>" + body + "</div>"});
+    }
+
+    std::string operator()(const Post& post) const {
+        std::string out(POST_TEMPLATE);
+        fill(out, "{{ content }}", post.content);
+        fill(out, "{{ tags }}", post.tags);
+        fill(out, "{{ title }}", post.title);
+        fill(out, "{{ toc }}", post.toc);
+        return out;
+    }
+
+    std::string operator()(const Heading& heading) const {
+        return "<" + heading.tag + " id='" + heading_id(heading.text) + "'>" + heading.text + "</" +
+               heading.tag + ">";
+    }
+
+    std::string operator()(const Tag& tag) const {
+        if (tag.name == "#Page") {
+            return {};
+        }
+        std::string out(TAG_TEMPLATE);
+        fill(out, "{{ tag }}", tag.name);
+        fill(out, "{{ tag-hue }}", std::to_string(tag_hue(tag.name)));
+        return out;
+    }
+
+    std::string operator()(const Figure& figure) const {
+        std::string out(FIGURE_TEMPLATE);
+        fill(out, "{{ url }}", figure.url);
+        fill(out, "{{ title }}", render_markdown(figure.title));
+        fill(out, "{{ alt }}", figure.alt);
+        fill(out, "{{ size }}", figure.size);
+        return out;
+    }
+
+    std::string operator()(const Toc& toc) const {
+        std::string out;
+        unsigned previous = 0;
+        for (const TocEntry& entry : toc.entries) {
+            const unsigned level = toc_level(entry.level);
+            if (level < previous) {
+                out += "</ul>";
+            }
+            if (level > previous) {
+                out += "<ul>";
+            }
+            out += "<li><a href='#" + heading_id(entry.text) + "'>" + entry.text + "</a></li>";
+            previous = level;
+        }
+        return out;
+    }
+
+    std::string operator()(const TagIndexEntry& entry) const {
+        return "<li><a href=\"" + entry.href + "\">" + entry.text + "</a></li>";
+    }
+
+    std::string operator()(const Sidenote& note) const {
+        console << note.definition << '\n';
+        std::string out(SIDENOTE_TEMPLATE);
+        fill(out, "{{ id }}", note.id);
+        fill(out, "{{ definition }}", note.definition);
+        return out;
+    }
+};
+
+}  // namespace
+
+std::string render(const Template& value, std::ostream& console) {
+    return std::visit(Renderer{console}, value);
+}
+
 std::string heading_id(std::string_view text) {
-    return std::string(text);
+    std::string id(text);
+    for (char& c : id) {
+        if (c == ' ') {
+            c = '-';
+        }
+    }
+    return id;
 }
-std::string render_markdown(std::string_view) {
-    return {};
+
+std::string render_markdown(std::string_view text) {
+    MarkdownParser events = parse_markdown(text, MARKDOWN_OPTIONS);
+    std::string out;
+    write_html(events, out);
+    return out;
 }
 
 }  // namespace skelda
