@@ -1,0 +1,76 @@
+#include "notejdr/note.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "markdown/parser.hpp"
+#include "notejdr/utf8.hpp"
+#include "parse/tag_matcher.hpp"
+#include "types/file.hpp"
+
+namespace skelda {
+
+std::optional<std::string_view> last_path_component(std::string_view path) {
+    std::optional<std::string_view> last;
+    std::size_t at = 0;
+    while (at < path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string_view::npos)
+            end = path.size();
+        std::string_view piece = path.substr(at, end - at);
+        if (!piece.empty() && piece != ".")
+            last = piece;
+        at = end + 1;
+    }
+    if (last == "..")
+        return std::nullopt;
+    return last;
+}
+
+Result<Note> load_note(std::string path) {
+    auto content = read_file(path);
+    if (!content)
+        return std::unexpected(content.error());
+    if (!is_valid_utf8(*content))
+        return std::unexpected(Error{"stream did not contain valid UTF-8", {}});
+    auto name = last_path_component(path);
+    if (!name) {
+        std::fprintf(stderr, "load_note: the note path has no file name\n");
+        std::abort();
+    }
+    Note note;
+    note.file_name = to_utf8_lossy(*name);
+    note.path = std::move(path);
+    note.content = std::move(*content);
+    note.tags = collect_tags(note.content);
+    return note;
+}
+
+std::vector<std::string> collect_tags(std::string_view markdown) {
+    std::vector<std::string> tags;
+    TagMatcher matcher;
+    auto events = parse_markdown(markdown, MARKDOWN_OPTIONS);
+    bool in_code_block = false;
+    MdEvent event;
+    while (events.next(event)) {
+        if (event.kind == EventKind::Open && event.element == Element::CodeBlock) {
+            in_code_block = true;
+        } else if (event.kind == EventKind::Close && event.element == Element::CodeBlock) {
+            in_code_block = false;
+        } else if (event.kind == EventKind::Text && !in_code_block) {
+            for (std::string_view tag : matcher.find_all(event.text))
+                tags.emplace_back(tag);
+        }
+    }
+    return tags;
+}
+
+bool is_mj_only(const Note& note) {
+    for (const std::string& tag : note.tags) {
+        if (tag == "#MJ")
+            return true;
+    }
+    return false;
+}
+
+}  // namespace skelda

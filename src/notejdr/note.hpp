@@ -1,0 +1,39 @@
+// A note of the campaign once loaded: its path, tags, Markdown text and file name, and
+// the test that keeps a note for the game master.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "types/error.hpp"
+
+namespace skelda {
+
+struct Note {
+    std::string path;               // exactly as the walk produced it; raw bytes
+    std::vector<std::string> tags;  // document order, leading "#" kept, duplicates kept
+    std::string content;            // the whole file, byte for byte; valid UTF-8
+    std::string file_name;          // last component of `path`, invalid UTF-8 as U+FFFD
+};
+
+// Reads the file at `path` whole. Errors: the operating system's (missing file, a
+// directory, no permission) unchanged, or "stream did not contain valid UTF-8".
+// REQUIRES: `path` ends in a file name (a walk of regular files yields no other); the
+// program stops otherwise.
+Result<Note> load_note(std::string path);
+
+// The tags of a Markdown text in document order: every match of the tag pattern in the
+// text events of the site's dialect, except inside code blocks. Code spans, raw HTML and
+// math are not text events, so they carry no tags either.
+std::vector<std::string> collect_tags(std::string_view markdown);
+
+// True when one of the note's tags is exactly "#MJ": the note stays with the game master.
+bool is_mj_only(const Note& note);
+
+// The last component of `path` as the file system reads it ("a/b.md" and "a//b.md/." give
+// "b.md"), or nothing when the path ends in "..", is "/" or is empty.
+std::optional<std::string_view> last_path_component(std::string_view path);
+
+}  // namespace skelda

@@ -1,0 +1,29 @@
+// The page of one note: its file name, its title, and build_post, which renders the note's
+// Markdown through the event rewriting into the site's page and writes it.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "notejdr/note.hpp"
+#include "types/error.hpp"
+
+namespace skelda {
+
+// The page's file name: the last component of `note_path` with its extension replaced by
+// "html" (appended when there is none; a leading dot does not start an extension). Raw
+// bytes, like the path. REQUIRES: the path ends in a file name; the program stops otherwise.
+std::string page_file_name(std::string_view note_path);
+
+// The note's title: its file name with every ".md" removed, wherever it stands.
+std::string page_title(const Note& note);
+
+// Renders the note's page and writes it to `output_dir` under page_file_name of its path,
+// replacing an earlier page whole: the text goes to a temporary file that is renamed over
+// the page, so a failed write never leaves a truncated page behind. Wiki links count as
+// found when their page already lies in `output_dir`; the rewriting prints its warnings
+// and footnote lines on `console`. Returns the operating system's error of the write.
+Result<void> build_post(const Note& note, std::string_view output_dir, std::ostream& console);
+
+}  // namespace skelda
