@@ -1,23 +1,87 @@
 #include "parse/tag_matcher.hpp"
 
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 namespace skelda {
 
-struct TagMatcher::Compiled {};
+struct TagMatcher::Compiled {
+    pcre2_code* code = nullptr;
+    pcre2_match_data* match_data = nullptr;
 
-TagMatcher::TagMatcher() = default;
+    Compiled() {
+        int error_code = 0;
+        PCRE2_SIZE error_offset = 0;
+        // UCP makes \p classes and the whole match work on Unicode properties;
+        // MATCH_INVALID_UTF lets texts with invalid UTF-8 be searched in their valid parts
+        // instead of failing.
+        code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(TAG_PATTERN.data()), TAG_PATTERN.size(),
+                             PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error_code,
+                             &error_offset, nullptr);
+        if (code == nullptr) {
+            PCRE2_UCHAR message[256];
+            pcre2_get_error_message(error_code, message, sizeof message);
+            std::fprintf(stderr, "the tag pattern does not compile at offset %zu: %s\n",
+                         static_cast<std::size_t>(error_offset),
+                         reinterpret_cast<const char*>(message));
+            std::abort();
+        }
+        // Without JIT support the interpreter gives the same matches, only slower.
+        (void)pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+        match_data = pcre2_match_data_create_from_pattern(code, nullptr);
+        if (match_data == nullptr) {
+            std::fputs("out of memory for the tag pattern's match data\n", stderr);
+            std::abort();
+        }
+    }
+
+    ~Compiled() {
+        pcre2_match_data_free(match_data);
+        pcre2_code_free(code);
+    }
+
+    Compiled(const Compiled&) = delete;
+    Compiled& operator=(const Compiled&) = delete;
+
+    // The first match in `text` at or after `from`, as [start, end), or false when none.
+    bool find(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) const {
+        const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                                   from, 0, match_data, nullptr);
+        if (rc < 0) {
+            // PCRE2_ERROR_NOMATCH, or a resource limit that the pattern cannot reach.
+            return false;
+        }
+        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match_data);
+        start = ovector[0];
+        end = ovector[1];
+        return true;
+    }
+};
+
+TagMatcher::TagMatcher() : compiled_(std::make_unique<Compiled>()) {}
 TagMatcher::~TagMatcher() = default;
-TagMatcher::TagMatcher(TagMatcher&& other) noexcept : compiled_(other.compiled_) {
-    other.compiled_ = nullptr;
+TagMatcher::TagMatcher(TagMatcher&& other) noexcept = default;
+TagMatcher& TagMatcher::operator=(TagMatcher&& other) noexcept = default;
+
+bool TagMatcher::contains_tag(std::string_view text) const {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    return compiled_->find(text, 0, start, end);
 }
-TagMatcher& TagMatcher::operator=(TagMatcher&& other) noexcept {
-    std::swap(compiled_, other.compiled_);
-    return *this;
-}
-bool TagMatcher::contains_tag(std::string_view) const {
-    return false;
-}
-std::vector<std::string_view> TagMatcher::find_all(std::string_view) const {
-    return {};
+
+std::vector<std::string_view> TagMatcher::find_all(std::string_view text) const {
+    std::vector<std::string_view> tags;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    // Every match is at least two characters long, so the search always moves on.
+    for (std::size_t from = 0; from < text.size() && compiled_->find(text, from, start, end);
+         from = end) {
+        tags.push_back(text.substr(start, end - start));
+    }
+    return tags;
 }
 
 }  // namespace skelda

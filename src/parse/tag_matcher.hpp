@@ -3,6 +3,7 @@
 // blanks the text events that hold one.
 #pragma once
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +16,8 @@ inline constexpr std::string_view TAG_PATTERN = "#[\\p{L}\\p{N}\\-_]+";
 // TAG_PATTERN compiled once (PCRE2, Unicode mode, JIT when the library has it). Owners
 // compile one per scan or per page and reuse it for every text. Not for sharing between
 // threads: the matcher keeps its match buffer between calls. Invalid UTF-8 never matches
-// and never fails: the valid parts of such a text are still searched.
+// and never fails: the valid parts of such a text are still searched. A moved-from matcher
+// may only be assigned to or destroyed.
 class TagMatcher {
   public:
     TagMatcher();  // a pattern that does not compile is a defect: stops with a message
@@ -34,7 +36,7 @@ class TagMatcher {
 
   private:
     struct Compiled;
-    Compiled* compiled_ = nullptr;
+    std::unique_ptr<Compiled> compiled_;
 };
 
 }  // namespace skelda

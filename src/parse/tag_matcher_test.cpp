@@ -1,0 +1,96 @@
+#include "parse/tag_matcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace skelda {
+namespace {
+
+using Tags = std::vector<std::string>;
+
+Tags find_tags(const TagMatcher& matcher, std::string_view text) {
+    Tags tags;
+    for (const std::string_view tag : matcher.find_all(text)) {
+        EXPECT_GE(tag.data(), text.data()) << "a view into the text";
+        EXPECT_LE(tag.data() + tag.size(), text.data() + text.size());
+        tags.emplace_back(tag);
+    }
+    return tags;
+}
+
+TEST(TagPattern, IsTheSeventeenCharacterExpression) {
+    EXPECT_EQ(TAG_PATTERN, "#[\\p{L}\\p{N}\\-_]+");
+    EXPECT_EQ(TAG_PATTERN.size(), 17u);
+}
+
+TEST(TagMatcher, FindsLeftmostLongestNonOverlappingTags) {
+    const std::vector<std::pair<std::string, Tags>> cases = {
+        {"#pnj, #ville.", {"#pnj", "#ville"}},
+        {"#a--b_c", {"#a--b_c"}},
+        {"x#y", {"#y"}},
+        {"##lieu", {"#lieu"}},
+        {"#", {}},
+        {"#.", {}},
+        {"#,", {}},
+        {"# titre", {}},
+        {"#'a", {}},
+        {"", {}},
+        {"sans tag", {}},
+        {"#Zoé", {"#Zoé"}},
+        {"#été-2", {"#été-2"}},
+        {"#\u216B", {"#\u216B"}},              // Ⅻ, a letter-like number (Nl)
+        {"#x\u00B2", {"#x\u00B2"}},            // superscript two (No)
+        {"#caf\u00E9\u2615", {"#caf\u00E9"}},  // an emoji ends the tag
+        {"#cafe\u0301", {"#cafe"}},            // a combining mark (Mn) ends the tag
+        {"#a#b", {"#a", "#b"}},                // the second "#" is not allowed inside a tag
+        {"#a€b #c$ #d+e", {"#a", "#c", "#d"}},
+        {"#Ünïcødé_42 et #MJ", {"#Ünïcødé_42", "#MJ"}},
+        {"#\u65E5\u672C #\u0661\u0662", {"#\u65E5\u672C", "#\u0661\u0662"}},  // Lo, Nd
+        {"\uFF03full", {}},                  // only U+0023 starts a tag
+        {"#A\u02B0", {"#A\u02B0"}},          // a modifier letter (Lm)
+        {"#\U0001D400x", {"#\U0001D400x"}},  // a mathematical letter outside the BMP (Lu)
+        {"fin #x", {"#x"}},
+        {"#x\n#y", {"#x", "#y"}},
+    };
+    const TagMatcher matcher;
+    for (const auto& [text, tags] : cases) {
+        EXPECT_EQ(find_tags(matcher, text), tags) << text;
+        EXPECT_EQ(matcher.contains_tag(text), !tags.empty()) << text;
+    }
+}
+
+TEST(TagMatcher, HasNoLengthLimit) {
+    const std::string word(100000, 'a');
+    const TagMatcher matcher;
+    EXPECT_EQ(find_tags(matcher, "#" + word + " #b"), (Tags{"#" + word, "#b"}));
+}
+
+TEST(TagMatcher, SearchesTheValidPartsOfInvalidUtf8) {
+    const std::vector<std::pair<std::string, Tags>> cases = {
+        {"\xff #a", {"#a"}},
+        {"#a\xff#b", {"#a", "#b"}},
+        {"#\xc3", {}},  // truncated sequence after the "#"
+        {"#ab\xe2\x82 #c", {"#ab", "#c"}},
+        {"\xed\xa0\x80#s", {"#s"}},  // an encoded surrogate
+        {std::string("#a\0#b", 5), {"#a", "#b"}},
+    };
+    const TagMatcher matcher;
+    for (const auto& [text, tags] : cases) {
+        EXPECT_EQ(find_tags(matcher, text), tags);
+        EXPECT_EQ(matcher.contains_tag(text), !tags.empty());
+    }
+}
+
+TEST(TagMatcher, MovesItsCompiledPattern) {
+    TagMatcher first;
+    TagMatcher second(std::move(first));
+    EXPECT_TRUE(second.contains_tag("#x"));
+    first = std::move(second);
+    EXPECT_EQ(find_tags(first, "a #b"), Tags{"#b"});
+}
+
+}  // namespace
+}  // namespace skelda
