@@ -1,0 +1,45 @@
+#include "notejdr/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+namespace skelda {
+namespace {
+
+constexpr std::string_view FFFD = "\xEF\xBF\xBD";
+
+struct Utf8Case {
+    std::string bytes;
+    bool valid;
+    std::string lossy;
+};
+
+TEST(Utf8Test, ValidityAndLossyConversion) {
+    const std::string r(FFFD);
+    const Utf8Case cases[] = {
+        {"", true, ""},
+        {"Taverne.md", true, "Taverne.md"},
+        {"Zo\xC3\xA9 \xE2\x80\x99 \xF0\x9F\x98\x80", true,
+         "Zo\xC3\xA9 \xE2\x80\x99 \xF0\x9F\x98\x80"},
+        {"\xEF\xBF\xBD", true, r},                       // U+FFFD itself is valid
+        {"\xF4\x8F\xBF\xBF", true, "\xF4\x8F\xBF\xBF"},  // U+10FFFF, the last scalar value
+        {"Caf\xE9.md", false, "Caf" + r + ".md"},        // Latin-1 e acute
+        {"\xFF", false, r},
+        {"a\xC3", false, "a" + r},                   // truncated at the end
+        {"\xE2\x82x", false, r + "x"},               // truncated 3-byte sequence: one replacement
+        {"\xF0\x9F\x98", false, r},                  // truncated 4-byte sequence: one replacement
+        {"\x80\x80", false, r + r},                  // lone continuation bytes, one each
+        {"\xC0\xAF", false, r + r},                  // overlong "/"
+        {"\xE0\x80\xAF", false, r + r + r},          // overlong in three bytes
+        {"\xED\xA0\x80", false, r + r + r},          // a surrogate
+        {"\xF4\x90\x80\x80", false, r + r + r + r},  // above U+10FFFF
+        {"\xF5\x80", false, r + r},
+    };
+    for (const Utf8Case& c : cases) {
+        EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
+        EXPECT_EQ(to_utf8_lossy(c.bytes), c.lossy) << c.bytes;
+        EXPECT_TRUE(is_valid_utf8(to_utf8_lossy(c.bytes))) << c.bytes;
+    }
+}
+
+}  // namespace
+}  // namespace skelda
