@@ -1,0 +1,159 @@
+#include "types/asset/copy_images.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <string>
+
+#include "types/walk.hpp"
+
+namespace skelda {
+namespace {
+
+constexpr std::string_view GREEN = "\x1b[92m";
+constexpr std::string_view RESET = "\x1b[0m";
+constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
+
+// `bytes` as UTF-8 text, each maximal ill-formed subsequence replaced by U+FFFD.
+std::string to_text(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            text += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;  // no overlong forms
+            if (lead == 0xED)
+                high = 0x9F;  // no surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            if (lead == 0xF4)
+                high = 0x8F;  // nothing above U+10FFFF
+        }
+        size_t end = i + 1;
+        while (length != 0 && end < i + length && end < bytes.size()) {
+            auto byte = static_cast<unsigned char>(bytes[end]);
+            if (byte < low || byte > high)
+                break;
+            low = 0x80;
+            high = 0xBF;
+            ++end;
+        }
+        if (length != 0 && end == i + length) {
+            text.append(bytes.substr(i, length));
+        } else {
+            text += REPLACEMENT_CHARACTER;
+        }
+        i = end;
+    }
+    return text;
+}
+
+std::string_view last_component(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Closes the descriptor on every way out.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Copies the content of the regular file at `from` (symlinks followed) to `to`, created or
+// truncated, and gives `to` the permission bits of `from`.
+Result<void> copy_file(const std::string& from, const std::string& to) {
+    Descriptor in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0)
+        return std::unexpected(os_error(errno));
+    struct stat info {};
+    if (::fstat(in.fd, &info) != 0)
+        return std::unexpected(os_error(errno));
+    mode_t permissions = info.st_mode & 0777;
+    Descriptor out{::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, permissions)};
+    if (out.fd < 0)
+        return std::unexpected(os_error(errno));
+
+    // The kernel copies without passing the bytes through the program where it can;
+    // otherwise, plain reads and writes.
+    bool in_kernel = true;
+    for (;;) {
+        ssize_t n = -1;
+        if (in_kernel) {
+            n = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, 1 << 30, 0);
+            if (n < 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                in_kernel = false;
+                continue;
+            }
+        } else {
+            char buffer[65536];
+            n = ::read(in.fd, buffer, sizeof buffer);
+            for (ssize_t done = 0; n > 0 && done < n;) {
+                ssize_t written = ::write(out.fd, buffer + done, static_cast<size_t>(n - done));
+                if (written < 0 && errno != EINTR)
+                    return std::unexpected(os_error(errno));
+                done += written > 0 ? written : 0;
+            }
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::unexpected(os_error(errno));
+        if (n == 0)
+            break;
+    }
+    if (::fchmod(out.fd, permissions) != 0)
+        return std::unexpected(os_error(errno));
+    int fd = out.fd;
+    out.fd = -1;
+    if (::close(fd) != 0)
+        return std::unexpected(os_error(errno));
+    return {};
+}
+
+}  // namespace
+
+Result<void> copy_images(std::string_view images_dir, std::string_view output_dir,
+                         std::ostream& console) {
+    const std::string output_text = to_text(output_dir);
+    Walk walk{std::string(images_dir)};
+    while (auto item = walk.next()) {
+        if (item->is_error()) {
+            std::string system_message = os_error_message(item->error);
+            return std::unexpected(
+                Error{"IO error for operation on " + to_text(item->path) + ": " + system_message,
+                      {system_message}});
+        }
+        struct stat info {};
+        if (::stat(item->path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        std::string destination = output_text + to_text(last_component(item->path));
+        console << GREEN << "Copie image " << to_text(item->path) << " - " << destination << RESET
+                << "\n";
+        if (auto copied = copy_file(item->path, destination); !copied)
+            return copied;
+    }
+    return {};
+}
+
+}  // namespace skelda
