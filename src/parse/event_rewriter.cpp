@@ -1,18 +1,85 @@
 #include "parse/event_rewriter.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <ostream>
+#include <utility>
 
 namespace skelda {
 
-std::string wiki_image_html(std::string_view, std::string_view) {
-    return {};
+namespace {
+
+MdEvent empty_text() {
+    return MdEvent::of(EventKind::Text);
+}
+
+bool is_wiki(LinkKind kind) {
+    return kind == LinkKind::WikiLink || kind == LinkKind::WikiLinkWithDisplay;
+}
+
+// A decimal integer that fits in 32 signed bits: an optional sign, then ASCII digits only.
+bool is_int32(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return false;
+    }
+    const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > limit) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the page of a wiki-link target lies in `output_dir`. Pages lie directly in the
+// output directory, so a target with a "/" names no page; refusing it also keeps "../"
+// from probing files elsewhere. A NUL byte would cut the path short, so it names none either.
+bool page_exists(const std::string& path, std::string_view target) {
+    if (target.find('/') != std::string_view::npos || target.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    // Non-blocking, so that a FIFO in the output directory cannot stall the build.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+std::string wiki_image_html(std::string_view target, std::string_view display_text) {
+    if (!is_int32(display_text)) {
+        return {};
+    }
+    std::string html = "<img src=";
+    html += target;
+    html += " title=";
+    html += target;
+    html += " width=";
+    html += display_text;
+    html += ">";
+    return html;
 }
 
 EventRewriter::EventRewriter(std::string markdown, std::vector<TocEntry>& headings,
                              const std::vector<FootnoteEntry>& footnotes, std::string output_dir,
                              std::ostream& console)
     : markdown_(std::move(markdown)),
-      parser_(parse_markdown(markdown_)),
+      parser_(parse_markdown(markdown_, MARKDOWN_OPTIONS)),
       events_(&*parser_),
       headings_(headings),
       footnotes_(footnotes),
@@ -28,8 +95,151 @@ EventRewriter::EventRewriter(EventSource& events, std::vector<TocEntry>& heading
       output_dir_(std::move(output_dir)),
       console_(console) {}
 
+MdEvent& EventRewriter::raw_html(MdEvent& event, std::string html) {
+    returned_ = std::move(html);
+    event = MdEvent::of(EventKind::RawHtml, returned_);
+    return event;
+}
+
 bool EventRewriter::next(MdEvent& event) {
-    return events_->next(event);
+    if (!events_->next(event)) {
+        return false;
+    }
+    if (hidden_) {
+        event = empty_text();
+        return true;
+    }
+    switch (event.kind) {
+        case EventKind::Open:
+            switch (event.element) {
+                case Element::Heading:
+                    in_heading_ = true;
+                    heading_text_.clear();
+                    heading_level_ = "h" + std::to_string(event.heading().level);
+                    event = empty_text();
+                    break;
+                case Element::FootnoteDefinition:
+                    in_footnote_definition_ = true;
+                    event = empty_text();
+                    break;
+                case Element::Link:
+                    if (is_wiki(event.link().kind)) {
+                        rewrite_wiki_link(event);
+                    }
+                    break;
+                case Element::Image: {
+                    const LinkData& image = event.link();
+                    if (image.kind == LinkKind::WikiLinkWithDisplay) {
+                        in_wiki_image_ = true;
+                        wiki_image_target_ = image.target;
+                        event = empty_text();
+                    } else if (image.kind == LinkKind::Inline && !image.title.empty()) {
+                        in_figure_ = true;
+                        figure_url_ = image.target;
+                        figure_title_ = image.title;
+                        event = empty_text();
+                    }
+                    break;
+                }
+                default:
+                    break;
+            }
+            break;
+        case EventKind::Close:
+            switch (event.element) {
+                case Element::Heading:
+                    in_heading_ = false;
+                    headings_.push_back(TocEntry{heading_level_, heading_text_});
+                    raw_html(event, render(Heading{heading_text_, heading_level_}, console_));
+                    break;
+                case Element::FootnoteDefinition:
+                    in_footnote_definition_ = false;
+                    event = empty_text();
+                    break;
+                case Element::Image:
+                    if (in_figure_) {
+                        close_figure(event);
+                    } else {
+                        in_wiki_image_ = false;
+                        figure_url_.clear();
+                        figure_title_.clear();
+                        figure_alt_.clear();
+                        figure_size_.clear();
+                    }
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case EventKind::Text:
+            rewrite_text(event);
+            break;
+        case EventKind::FootnoteRef:
+            console_ << "-------" << event.text << "\n";
+            for (const FootnoteEntry& entry : footnotes_) {
+                if (entry.label == event.text) {
+                    raw_html(event, render(Sidenote{entry.label, entry.definition}, console_));
+                    break;
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+void EventRewriter::rewrite_text(MdEvent& event) {
+    const std::string_view text = event.text;
+    if (text == "{HIDE}") {
+        hidden_ = true;
+        event = empty_text();
+    } else if (in_wiki_image_) {
+        wiki_image_text_ = text;
+        raw_html(event, wiki_image_html(wiki_image_target_, wiki_image_text_));
+    } else if (in_figure_) {
+        figure_alt_text_ += text;
+        event = empty_text();
+    } else if (in_footnote_definition_ || tag_matcher_.contains_tag(text)) {
+        event = empty_text();
+    } else if (in_heading_) {
+        heading_text_ += text;
+        event = empty_text();
+    }
+}
+
+void EventRewriter::close_figure(MdEvent& event) {
+    // "alt|size": the size counts only when there is exactly one bar.
+    const std::size_t bar = figure_alt_text_.find('|');
+    if (bar == std::string::npos) {
+        figure_alt_ = figure_alt_text_;
+        figure_size_.clear();
+    } else {
+        figure_alt_ = figure_alt_text_.substr(0, bar);
+        const bool one_bar = figure_alt_text_.find('|', bar + 1) == std::string::npos;
+        figure_size_ = one_bar ? figure_alt_text_.substr(bar + 1) : std::string();
+    }
+    in_figure_ = false;
+    figure_alt_text_.clear();
+    raw_html(event,
+             render(Figure{figure_url_, figure_title_, figure_alt_, figure_size_}, console_));
+}
+
+void EventRewriter::rewrite_wiki_link(MdEvent& event) {
+    const LinkData& link = event.link();
+    const std::string target(link.target);
+    const std::string title(link.title);
+    const std::string path = output_dir_ + "/" + target + ".html";
+    if (page_exists(path, target)) {
+        raw_html(event, "<a href=\"" + target + ".html\" class=\"popover-trigger\" title=\"" +
+                            title + "\">");
+    } else {
+        console_ << "\x1b[91m"
+                 << "Fichier non créé : " << output_dir_ << "/" << target << "\x1b[0m"
+                 << "\n";
+        returned_ = title;
+        event = MdEvent::of(EventKind::Text, returned_);
+    }
 }
 
 }  // namespace skelda

@@ -61,6 +61,7 @@ class EventRewriter final : public EventSource {
   private:
     void rewrite_text(MdEvent& event);
     void rewrite_wiki_link(MdEvent& event);
+    void close_figure(MdEvent& event);
     MdEvent& raw_html(MdEvent& event, std::string html);
 
     std::string markdown_;

@@ -1,0 +1,390 @@
+#include "parse/event_rewriter.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "markdown/html_writer.hpp"
+
+namespace skelda {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Hands out a recorded list of events.
+class VectorSource final : public EventSource {
+  public:
+    explicit VectorSource(std::vector<MdEvent> events) : events_(std::move(events)) {}
+    bool next(MdEvent& event) override {
+        if (position_ == events_.size()) {
+            return false;
+        }
+        event = events_[position_++];
+        return true;
+    }
+
+  private:
+    std::vector<MdEvent> events_;
+    std::size_t position_ = 0;
+};
+
+// Counts what passes through, to prove one event out for each event in.
+class CountingSource final : public EventSource {
+  public:
+    explicit CountingSource(EventSource& inner) : inner_(inner) {}
+    bool next(MdEvent& event) override {
+        const bool more = inner_.next(event);
+        count += more ? 1 : 0;
+        return more;
+    }
+    std::size_t count = 0;
+
+  private:
+    EventSource& inner_;
+};
+
+MdEvent open(Element element, ElementData data = {}) {
+    return MdEvent::open(element, data);
+}
+MdEvent close(Element element, ElementData data = {}) {
+    return MdEvent::close(element, data);
+}
+MdEvent text(std::string_view value) {
+    return MdEvent::of(EventKind::Text, value);
+}
+MdEvent code_span(std::string_view value) {
+    return MdEvent::of(EventKind::CodeSpan, value);
+}
+MdEvent footnote_ref(std::string_view label) {
+    return MdEvent::of(EventKind::FootnoteRef, label);
+}
+MdEvent link(LinkKind kind, std::string_view target, std::string_view title = {}) {
+    return open(Element::Link, LinkData{kind, target, title, {}});
+}
+MdEvent image(LinkKind kind, std::string_view target, std::string_view title = {}) {
+    return open(Element::Image, LinkData{kind, target, title, {}});
+}
+MdEvent heading(int level) {
+    return open(Element::Heading, HeadingData{level, {}, false, {}, {}});
+}
+MdEvent end_heading(int level) {
+    return close(Element::Heading, HeadingData{level, {}, false, {}, {}});
+}
+MdEvent footnote_definition(std::string_view label) {
+    return open(Element::FootnoteDefinition, FootnoteDefinitionData{label});
+}
+
+const MdEvent P = open(Element::Paragraph);
+const MdEvent END_P = close(Element::Paragraph);
+const MdEvent EM = open(Element::Emphasis);
+const MdEvent END_EM = close(Element::Emphasis);
+const MdEvent END_LINK = close(Element::Link);
+const MdEvent END_IMAGE = close(Element::Image);
+const MdEvent END_FOOTNOTE = close(Element::FootnoteDefinition);
+const MdEvent CODE = open(Element::CodeBlock, CodeBlockData{false, {}});
+const MdEvent END_CODE = close(Element::CodeBlock, CodeBlockData{false, {}});
+
+const std::string_view CLASSES[] = {"large"};
+const HeadingAttribute ATTRIBUTES[] = {{"data-x", "1", true}};
+
+// What the red warning for a missing page prints; "$OUT" stands for the output directory.
+std::string missing(std::string_view target) {
+    return "\x1b[91mFichier non créé : $OUT/" + std::string(target) + "\x1b[0m\n";
+}
+
+std::string with_output_dir(std::string text, const std::string& dir) {
+    for (std::size_t at = text.find("$OUT"); at != std::string::npos; at = text.find("$OUT")) {
+        text.replace(at, 4, dir);
+    }
+    return text;
+}
+
+// The figure that the rewriter should hand over; how a Figure renders is the template
+// module's concern, which values go into it is the rewriter's.
+std::string figure(std::string url, std::string title, std::string alt, std::string size) {
+    std::ostringstream console;
+    return render(Figure{std::move(url), std::move(title), std::move(alt), std::move(size)},
+                  console);
+}
+
+const std::string FIGURE_PORT_400 = figure("port.jpg", "Le port", "Port", "400");
+
+class EventRewriterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "rewriter-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        output_dir_ = (root_ / "out").string();
+        fs::create_directories(output_dir_);
+        // Pages that earlier notes wrote, and files that a wiki link must not reach.
+        touch(output_dir_ + "/Taverne.html");
+        touch(output_dir_ + "/Le \"Château\" <b>.html");
+        fs::create_directories(output_dir_ + "/Lieux");
+        touch(output_dir_ + "/Lieux/Taverne.html");
+        touch((root_ / "secret.html").string());
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    static void touch(const std::string& path) { std::ofstream(path) << "<article></article>"; }
+
+    struct Run {
+        std::string html;
+        std::string console;
+        std::vector<TocEntry> headings;
+    };
+
+    Run rewrite(std::vector<MdEvent> events, const std::vector<FootnoteEntry>& footnotes = {}) {
+        const std::size_t in = events.size();
+        VectorSource source(std::move(events));
+        Run run;
+        std::ostringstream console;
+        EventRewriter rewriter(source, run.headings, footnotes, output_dir_, console);
+        CountingSource counted(rewriter);
+        write_html(counted, run.html);
+        EXPECT_EQ(counted.count, in) << "one event out for each event in";
+        run.console = console.str();
+        return run;
+    }
+
+    fs::path root_;
+    std::string output_dir_;
+};
+
+struct Case {
+    const char* name;
+    std::vector<MdEvent> events;
+    std::string html;
+    std::string console = {};
+    std::vector<TocEntry> headings = {};
+};
+
+TEST_F(EventRewriterTest, RewritesEachConvention) {
+    const std::vector<Case> cases = {
+        {"plain events pass unchanged",
+         {P, text("Hello "), EM, text("world"), END_EM, END_P},
+         "<p>Hello <em>world</em></p>\n"},
+        {"hide marker cuts off everything after it",
+         {P, text("Avant"), END_P, P, text("{HIDE}"), END_P, heading(2), text("Secret"),
+          end_heading(2), P, link(LinkKind::WikiLink, "Nulle part"), text("x"), END_LINK,
+          footnote_ref("1"), text("{HIDE}"), END_P},
+         "<p>Avant</p>\n<p>"},
+        {"a text that merely contains the marker does nothing",
+         {P, text("Fin {HIDE}"), END_P, P, text("{HIDE} "), END_P},
+         "<p>Fin {HIDE}</p>\n<p>{HIDE} </p>\n"},
+        {"the marker inside a heading stops it before its close",
+         {heading(1), text("A"), text("{HIDE}"), end_heading(1)},
+         ""},
+        {"a paragraph of tags becomes empty", {P, text("#pnj #lieu"), END_P}, "<p></p>\n"},
+        {"the whole text event holding a tag goes",
+         {P, text("Voir la carte #carte"), END_P},
+         "<p></p>\n"},
+        {"only the text event with the tag goes",
+         {P, text("Il rencontre "), EM, text("Bob"), END_EM, text(" #pnj"), END_P},
+         "<p>Il rencontre <em>Bob</em></p>\n"},
+        {"a tag line vanishes from a code block",
+         {CODE, text("#include <stdio.h>\n"), text("int x;\n"), END_CODE},
+         "<pre><code>int x;\n</code></pre>\n"},
+        {"a number sign that starts no tag stays",
+         {P, text("C# et # 2"), END_P},
+         "<p>C# et # 2</p>\n"},
+        {"a tag in a link text removes that text",
+         {P, link(LinkKind::Inline, "bob.html"), text("Bob #pnj"), END_LINK, END_P},
+         "<p><a href=\"bob.html\"></a></p>\n"},
+        {"heading through the template, attributes dropped",
+         {heading(2), text("Le Roi Noir"), end_heading(2), P, text("x"), END_P},
+         "<h2 id='Le-Roi-Noir'>Le Roi Noir</h2>\n<p>x</p>\n",
+         "",
+         {{"h2", "Le Roi Noir"}}},
+        {"heading attributes are discarded",
+         {open(Element::Heading, HeadingData{3, "ancre", true, CLASSES, ATTRIBUTES}), text("A"),
+          end_heading(3)},
+         "<h3 id='A'>A</h3>",
+         "",
+         {{"h3", "A"}}},
+        {"a tag in a heading empties its text",
+         {heading(2), text("Combat #boss"), end_heading(2)},
+         "<h2 id=''></h2>",
+         "",
+         {{"h2", ""}}},
+        {"emphasis tags go before the heading, words into it",
+         {heading(2), text("Le "), EM, text("grand"), END_EM, text(" combat"), end_heading(2)},
+         "<em></em><h2 id='Le-grand-combat'>Le grand combat</h2>",
+         "",
+         {{"h2", "Le grand combat"}}},
+        {"a code span is written before the heading and missing from its text",
+         {heading(1), text("Sort "), code_span("feu"), end_heading(1)},
+         "<code>feu</code><h1 id='Sort-'>Sort </h1>",
+         "",
+         {{"h1", "Sort "}}},
+        {"an apostrophe stays unescaped in the id",
+         {heading(1), text("L'aube"), end_heading(1), heading(3), text("Nuit"), end_heading(3),
+          heading(6), text("Fin"), end_heading(6)},
+         "<h1 id='L'aube'>L'aube</h1><h3 id='Nuit'>Nuit</h3><h6 id='Fin'>Fin</h6>",
+         "",
+         {{"h1", "L'aube"}, {"h3", "Nuit"}, {"h6", "Fin"}}},
+        {"wiki link to a page already written",
+         {P, link(LinkKind::WikiLink, "Taverne"), text("Taverne"), END_LINK, END_P},
+         "<p><a href=\"Taverne.html\" class=\"popover-trigger\" title=\"\">Taverne</a></p>\n"},
+        {"wiki link with display text",
+         {P, link(LinkKind::WikiLinkWithDisplay, "Taverne"), text("la taverne"), END_LINK, END_P},
+         "<p><a href=\"Taverne.html\" class=\"popover-trigger\" title=\"\">la taverne</a></p>\n"},
+        {"wiki link target goes in unescaped",
+         {P, link(LinkKind::WikiLink, "Le \"Château\" <b>"), text("C"), END_LINK, END_P},
+         "<p><a href=\"Le \"Château\" <b>.html\" class=\"popover-trigger\" title=\"\">C</a>"
+         "</p>\n"},
+        {"wiki link to a missing page",
+         {P, link(LinkKind::WikiLink, "Forge"), text("Forge"), END_LINK, END_P},
+         "<p>Forge</a></p>\n",
+         missing("Forge")},
+        {"wiki link below the output directory is never found",
+         {P, link(LinkKind::WikiLink, "Lieux/Taverne"), text("T"), END_LINK, END_P},
+         "<p>T</a></p>\n",
+         missing("Lieux/Taverne")},
+        {"wiki link cannot probe outside the output directory",
+         {P, link(LinkKind::WikiLink, "../secret"), text("s"), END_LINK, END_P},
+         "<p>s</a></p>\n",
+         missing("../secret")},
+        {"a NUL byte in a wiki link target names no page",
+         {P, link(LinkKind::WikiLink, std::string_view("Taverne\0x", 9)), text("t"), END_LINK,
+          END_P},
+         "<p>t</a></p>\n",
+         missing(std::string_view("Taverne\0x", 9))},
+        {"a wiki link text with a tag loses that text",
+         {P, link(LinkKind::WikiLink, "Taverne"), text("#lieu"), END_LINK, END_P},
+         "<p><a href=\"Taverne.html\" class=\"popover-trigger\" title=\"\"></a></p>\n"},
+        {"other links are left to the writer",
+         {P, link(LinkKind::Inline, "Forge.html", "t"), text("F"), END_LINK, END_P},
+         "<p><a href=\"Forge.html\" title=\"t\">F</a></p>\n"},
+        {"wiki image with a numeric width",
+         {P, image(LinkKind::WikiLinkWithDisplay, "carte.png"), text("300"), END_IMAGE, END_P},
+         "<p><img src=carte.png title=carte.png width=300></p>\n"},
+        {"wiki image with a word as display text disappears",
+         {P, image(LinkKind::WikiLinkWithDisplay, "carte.png"), text("grande"), END_IMAGE, END_P},
+         "<p></p>\n"},
+        {"wiki image without display text is left to the writer",
+         {P, image(LinkKind::WikiLink, "carte.png"), text("carte.png"), END_IMAGE, END_P},
+         "<p><img src=\"carte.png\" alt=\"carte.png\" /></p>\n"},
+        {"the hide marker wins over a wiki image",
+         {P, image(LinkKind::WikiLinkWithDisplay, "carte.png"), text("{HIDE}"), END_IMAGE, END_P},
+         "<p>"},
+        {"wiki image display text with a tag is still the width",
+         {P, image(LinkKind::WikiLinkWithDisplay, "#carte.png"), text("#12"), END_IMAGE, END_P},
+         "<p></p>\n"},
+        {"titled inline image becomes a figure with its size",
+         {P, image(LinkKind::Inline, "port.jpg", "Le port"), text("Port|400"), END_IMAGE, END_P},
+         "<p>" + FIGURE_PORT_400 + "</p>\n"},
+        {"figure alt text gathered from several text events, tags included",
+         {P, image(LinkKind::Inline, "port.jpg", "Le port"), text("Port"), EM, text("|"), END_EM,
+          text("400"), END_IMAGE, END_P},
+         "<p><em></em>" + FIGURE_PORT_400 + "</p>\n"},
+        {"figure without a size",
+         {image(LinkKind::Inline, "port.jpg", "Le port"), text("Port"), END_IMAGE},
+         figure("port.jpg", "Le port", "Port", "")},
+        {"figure with two bars keeps the first piece and no size",
+         {image(LinkKind::Inline, "port.jpg", "Le port"), text("a|b|c"), END_IMAGE},
+         figure("port.jpg", "Le port", "a", "")},
+        {"figure alt text holding a tag is kept",
+         {image(LinkKind::Inline, "p.jpg", "Le port"), text("#pnj|10"), END_IMAGE},
+         figure("p.jpg", "Le port", "#pnj", "10")},
+        {"inline image without a title is left to the writer",
+         {P, image(LinkKind::Inline, "port.jpg"), text("Port|400"), END_IMAGE, END_P},
+         "<p><img src=\"port.jpg\" alt=\"Port|400\" /></p>\n"},
+        {"reference image with a title is left to the writer",
+         {P, image(LinkKind::Reference, "port.jpg", "Le port"), text("Port"), END_IMAGE, END_P},
+         "<p><img src=\"port.jpg\" alt=\"Port\" title=\"Le port\" /></p>\n"},
+        {"footnote reference not in the list keeps the writer's form",
+         {P, text("Voir"), footnote_ref("1"), END_P},
+         "<p>Voir<sup class=\"footnote-reference\"><a href=\"#1\">1</a></sup></p>\n",
+         "-------1\n"},
+        {"footnote definition leaves only element tags",
+         {footnote_definition("1"), P, text("Voir "), EM, text("ceci"), END_EM, END_P, END_FOOTNOTE,
+          P, text("Suite"), END_P},
+         // The blanked open and close are empty texts: the writer is then not at a line start.
+         "\n<p><em></em></p>\n\n<p>Suite</p>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Run run = rewrite(c.events);
+        EXPECT_EQ(run.html, c.html);
+        EXPECT_EQ(run.console, with_output_dir(c.console, output_dir_));
+        EXPECT_EQ(run.headings, c.headings);
+    }
+}
+
+TEST_F(EventRewriterTest, FootnoteReferenceFoundInTheListBecomesASidenote) {
+    const std::vector<FootnoteEntry> footnotes = {
+        {"a", "première"}, {"n1", "Voir ceci"}, {"n1", "doublon"}};
+    const Run run = rewrite({P, footnote_ref("n1"), footnote_ref("zz"), END_P}, footnotes);
+    EXPECT_EQ(run.html,
+              "<p><sup id=\"fnref:n1\"><a href=\"#sn-n1\" class=\"footnote-ref\" "
+              "role=\"doc-noteref\">n1</a></sup>\n"
+              "<span class=\"sidenote sidenote-fn\" aria-hidden=\"true\" data-sn=\"n1\" "
+              "id=\"sn-n1\">Voir ceci</span>\n"
+              "<sup class=\"footnote-reference\"><a href=\"#zz\">1</a></sup></p>\n");
+    EXPECT_EQ(run.console, "-------n1\nVoir ceci\n-------zz\n");
+}
+
+TEST_F(EventRewriterTest, ReturnedTextsOutliveTheSourceEvent) {
+    // The rewriter's texts must stay valid after the source moves on, until the next pull.
+    std::vector<std::string> storage = {"Taverne", "carte.png", "300"};
+    std::vector<MdEvent> events = {link(LinkKind::WikiLink, storage[0]),
+                                   image(LinkKind::WikiLinkWithDisplay, storage[1]),
+                                   text(storage[2])};
+    VectorSource source(events);
+    std::vector<TocEntry> headings;
+    std::ostringstream console;
+    EventRewriter rewriter(source, headings, {}, output_dir_, console);
+    MdEvent event;
+    ASSERT_TRUE(rewriter.next(event));
+    const std::string_view anchor = event.text;
+    storage[0].assign(storage[0].size(), 'X');
+    EXPECT_EQ(anchor, "<a href=\"Taverne.html\" class=\"popover-trigger\" title=\"\">");
+    ASSERT_TRUE(rewriter.next(event));
+    ASSERT_TRUE(rewriter.next(event));
+    storage[1].assign(storage[1].size(), 'X');
+    storage[2].assign(storage[2].size(), 'X');
+    EXPECT_EQ(event.kind, EventKind::RawHtml);
+    EXPECT_EQ(event.text, "<img src=carte.png title=carte.png width=300>");
+    EXPECT_FALSE(rewriter.next(event));
+}
+
+TEST(WikiImageHtml, WidthOnlyForA32BitDecimalInteger) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"300", true},
+        {"+300", true},
+        {"-5", true},
+        {"007", true},
+        {"0", true},
+        {"2147483647", true},
+        {"-2147483648", true},
+        {"0002147483647", true},
+        {"2147483648", false},
+        {"-2147483649", false},
+        {"99999999999", false},
+        {"", false},
+        {"+", false},
+        {"-", false},
+        {"++1", false},
+        {" 300", false},
+        {"300 ", false},
+        {"300px", false},
+        {"3 00", false},
+        {"1e3", false},
+        {"\uFF11\uFF12", false},
+    };
+    for (const auto& [display, sized] : cases) {
+        const std::string expected =
+            sized ? "<img src=a b.png title=a b.png width=" + display + ">" : "";
+        EXPECT_EQ(wiki_image_html("a b.png", display), expected) << display;
+    }
+}
+
+}  // namespace
+}  // namespace skelda
