@@ -1,0 +1,211 @@
+#include "notejdr/post.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+
+#include "template/template.hpp"
+#include "types/file.hpp"
+
+namespace skelda {
+namespace {
+
+struct PageNameCase {
+    std::string path;
+    std::string file_name;
+    std::string page;
+    std::string title;
+};
+
+TEST(PageNameTest, PageFileNamesAndTitles) {
+    const PageNameCase cases[] = {
+        {"/notes/Une aventure de Vastmoor.md", "Une aventure de Vastmoor.md",
+         "Une aventure de Vastmoor.html", "Une aventure de Vastmoor"},
+        {"/notes/PNJ/Grom.md", "Grom.md", "Grom.html", "Grom"},  // folders play no part
+        {"Grom.md", "Grom.md", "Grom.html", "Grom"},
+        {"/notes/notes.md.md", "notes.md.md", "notes.md.html", "notes"},
+        {"/notes/a.mdx", "a.mdx", "a.html", "ax"},
+        {"/notes/Lore", "Lore", "Lore.html", "Lore"},
+        {"/notes/.md", ".md", ".md.html", ""},
+        {"/notes/Plan.txt", "Plan.txt", "Plan.html", "Plan.txt"},
+        {"/notes/Acte 1.2.md", "Acte 1.2.md", "Acte 1.2.html", "Acte 1.2"},
+        {"/notes/fin.", "fin.", "fin.html", "fin."},
+        {"/notes/x.md.y.md", "x.md.y.md", "x.md.y.html", "x.y"},
+        // Raw bytes stay in the page name; the title comes from the replaced file name.
+        {"/notes/Caf\xE9.md", "Caf\xEF\xBF\xBD.md", "Caf\xE9.html", "Caf\xEF\xBF\xBD"},
+    };
+    for (const PageNameCase& c : cases) {
+        EXPECT_EQ(page_file_name(c.path), c.page) << c.path;
+        EXPECT_EQ(page_title(Note{c.path, {}, "", c.file_name}), c.title) << c.path;
+    }
+}
+
+class BuildPostTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/skelda-post-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = std::string(pattern) + "/";
+    }
+    void TearDown() override {
+        ::chmod(dir_.c_str(), 0700);
+        std::filesystem::remove_all(dir_);
+    }
+
+    static Note note(std::string path, std::string content, std::vector<std::string> tags = {}) {
+        std::string name(path.substr(path.rfind('/') + 1));
+        return Note{std::move(path), std::move(tags), std::move(content), std::move(name)};
+    }
+
+    std::string page(const std::string& name) {
+        auto content = read_file(dir_ + name);
+        EXPECT_TRUE(content) << name;
+        return content.value_or("");
+    }
+
+    std::vector<std::string> files() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string dir_;
+    std::ostringstream console_;
+};
+
+TEST_F(BuildPostTest, WritesThePageDirectlyIntoTheOutputDirectory) {
+    ASSERT_TRUE(build_post(note("/notes/PNJ/Grom.md", "Bonjour"), dir_, console_));
+    // Without the final "/", a "/" is put between directory and name.
+    std::string without_slash = dir_.substr(0, dir_.size() - 1);
+    ASSERT_TRUE(build_post(note("/notes/Lieux/Taverne.md", "Salut"), without_slash, console_));
+    EXPECT_EQ(files(), (std::vector<std::string>{"Grom.html", "Taverne.html"}));
+    EXPECT_EQ(console_.str(), "");
+}
+
+TEST_F(BuildPostTest, PlacesTitleTagsAndEmptyTableOfContents) {
+    ASSERT_TRUE(
+        build_post(note("/notes/Grom.md", "Bonjour", {"#pnj", "#Page", "#pnj"}), dir_, console_));
+    std::string html = page("Grom.html");
+    std::ostringstream unused;
+    const std::string link = render(Tag{"#pnj"}, unused);
+    ASSERT_EQ(link,
+              "<a href=\"tags.html##pnj\" id=\"#pnj\" class=\"tag\" style=\"--tag-hue: 33\">"
+              "#pnj</a>\n");
+    EXPECT_NE(html.find("<h1 class=\"post-title\">Grom</h1>"), std::string::npos);
+    // Two links for the repeated tag, nothing for #Page, nothing between the links.
+    EXPECT_NE(html.find("<div class=\"tags\">\n                        " + link + link +
+                        "\n                </div>"),
+              std::string::npos)
+        << html;
+    EXPECT_EQ(html.find("#Page"), std::string::npos);
+    // No headings: the aside is still there, empty.
+    EXPECT_NE(html.find("<aside class=\"post-toc\">\n                        \n"
+                        "                </aside>"),
+              std::string::npos)
+        << html;
+    EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\n"));
+    EXPECT_TRUE(html.ends_with("</html>\n"));
+}
+
+TEST_F(BuildPostTest, NoteWithoutTagsHasAnEmptyTagBlock) {
+    ASSERT_TRUE(build_post(note("/notes/Grom.md", "Bonjour"), dir_, console_));
+    EXPECT_NE(page("Grom.html")
+                  .find("<div class=\"tags\">\n                        \n"
+                        "                </div>"),
+              std::string::npos);
+}
+
+TEST_F(BuildPostTest, HeadingsFillTheTableOfContentsAndBodyPlaceholdersAreFilled) {
+    ASSERT_TRUE(build_post(note("/notes/Grom.md", "# Le Roi\n\nVoir {{ title }}.\n\n## L'ombre\n"),
+                           dir_, console_));
+    std::string html = page("Grom.html");
+    EXPECT_NE(html.find("<aside class=\"post-toc\">\n                        "
+                        "<ul><li><a href='#Le-Roi'>Le Roi</a></li>"
+                        "<ul><li><a href='#L\xE2\x80\x99ombre'>L\xE2\x80\x99ombre</a></li>\n"
+                        "                </aside>"),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("<h1 id='Le-Roi'>Le Roi</h1>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<p>Voir Grom.</p>"), std::string::npos) << html;
+}
+
+TEST_F(BuildPostTest, WikiLinksFindOnlyPagesAlreadyWritten) {
+    const std::string red_taverne =
+        "\x1B[91mFichier non cr\xC3\xA9\xC3\xA9 : " + dir_ + "/Taverne\x1B[0m\n";
+    Note grom = note("/notes/Grom.md", "Va [[Taverne]] puis[^1].\n");
+
+    // Taverne is not written yet: a red line, and the link text without an anchor.
+    ASSERT_TRUE(build_post(grom, dir_, console_));
+    EXPECT_EQ(console_.str(), red_taverne + "-------1\n");
+    EXPECT_NE(page("Grom.html").find("<p>Va Taverne</a> puis"), std::string::npos)
+        << page("Grom.html");
+
+    // Once Taverne's page lies in the output directory, the link opens its preview.
+    ASSERT_TRUE(build_post(note("/notes/Lieux/Taverne.md", "La taverne"), dir_, console_));
+    console_.str("");
+    ASSERT_TRUE(build_post(grom, dir_, console_));
+    EXPECT_EQ(console_.str(), "-------1\n");
+    EXPECT_NE(page("Grom.html")
+                  .find("<p>Va <a href=\"Taverne.html\" class=\"popover-trigger\" "
+                        "title=\"\">Taverne</a> puis"),
+              std::string::npos)
+        << page("Grom.html");
+}
+
+TEST_F(BuildPostTest, RebuildingReplacesThePageWhole) {
+    Note grom = note("/notes/Grom.md", "Un texte assez long pour la premiere version.");
+    ASSERT_TRUE(build_post(grom, dir_, console_));
+    std::string first = page("Grom.html");
+    ASSERT_TRUE(build_post(grom, dir_, console_));
+    EXPECT_EQ(page("Grom.html"), first);
+
+    // Same file name in another folder: the note built last owns the page.
+    ASSERT_TRUE(build_post(note("/notes/Autre/Grom.md", "Court."), dir_, console_));
+    EXPECT_NE(page("Grom.html").find("<p>Court.</p>"), std::string::npos);
+    EXPECT_EQ(files(), std::vector<std::string>{"Grom.html"});
+}
+
+TEST_F(BuildPostTest, MissingOutputDirectoryIsTheOperatingSystemsError) {
+    auto result = build_post(note("/notes/Grom.md", "x"), dir_ + "absent/", console_);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "No such file or directory (os error 2)");
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(BuildPostTest, ReadOnlyOutputDirectoryGetsNothing) {
+    ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+    // Root writes anywhere, so the build runs in a child that gives up root first.
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && ::setuid(65534) != 0)
+                std::_Exit(3);
+            std::ostringstream console;
+            auto result = build_post(note("/notes/Grom.md", "x"), dir_, console);
+            std::cerr << (result ? "written" : result.error().message) << std::endl;
+            std::_Exit(result ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "Permission denied \\(os error 13\\)");
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(BuildPostTest, FullDiskKeepsTheEarlierPage) {
+    ASSERT_TRUE(build_post(note("/notes/Grom.md", "Ancienne version."), dir_, console_));
+    std::string earlier = page("Grom.html");
+    // The temporary page's name leads to /dev/full, which fails every write.
+    std::filesystem::create_symlink("/dev/full", dir_ + "Grom.html.skelda-partial");
+    auto result = build_post(note("/notes/Grom.md", "Nouvelle version."), dir_, console_);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "No space left on device (os error 28)");
+    EXPECT_EQ(page("Grom.html"), earlier);
+    EXPECT_EQ(files(), std::vector<std::string>{"Grom.html"});
+}
+
+}  // namespace
+}  // namespace skelda
