@@ -1,0 +1,186 @@
+#include "types/asset/copy_images.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "types/file.hpp"
+
+namespace skelda {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string line(const std::string& source, const std::string& destination) {
+    return "\x1b[92mCopie image " + source + " - " + destination + "\x1b[0m\n";
+}
+
+class CopyImagesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/skelda-images-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        base_ = pattern;
+        images_ = base_ + "/images/";
+        out_ = base_ + "/out/";
+        fs::create_directories(images_);
+        fs::create_directories(out_);
+    }
+    void TearDown() override { fs::remove_all(base_); }
+    void picture(const std::string& relative, const std::string& content) {
+        fs::create_directories(fs::path(images_ + relative).parent_path());
+        ASSERT_TRUE(write_file(images_ + relative, content));
+    }
+    Result<void> copy() { return copy_images(images_, out_, console_); }
+    std::set<std::string> output_names() {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(out_))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    std::string base_, images_, out_;
+    std::ostringstream console_;
+};
+
+TEST_F(CopyImagesTest, FilesInSubFoldersLandFlatWithOneLineEach) {
+    picture("cartes/port.png", "PORT");
+    picture("portrait.jpg", "GROM");
+    picture(".cache", "hidden");            // hidden files are copied too
+    picture("notes/lisez-moi.txt", "txt");  // and files that are not pictures
+    ASSERT_TRUE(copy());
+    EXPECT_EQ(output_names(),
+              (std::set<std::string>{"port.png", "portrait.jpg", ".cache", "lisez-moi.txt"}));
+    EXPECT_EQ(*read_file(out_ + "port.png"), "PORT");
+    std::string printed = console_.str();
+    EXPECT_NE(printed.find(line(images_ + "cartes/port.png", out_ + "port.png")), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find(line(images_ + "portrait.jpg", out_ + "portrait.jpg")),
+              std::string::npos);
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 4);
+}
+
+TEST_F(CopyImagesTest, SameNameInTwoFoldersTheLaterInWalkOrderWins) {
+    picture("a/carte.png", "A");
+    picture("b/carte.png", "B");
+    ASSERT_TRUE(copy());
+    std::string printed = console_.str();
+    size_t a = printed.find(images_ + "a/carte.png"), b = printed.find(images_ + "b/carte.png");
+    ASSERT_NE(a, std::string::npos);
+    ASSERT_NE(b, std::string::npos);
+    EXPECT_EQ(*read_file(out_ + "carte.png"), a < b ? "B" : "A");
+}
+
+TEST_F(CopyImagesTest, ReplacesAnExistingFileWholeAndKeepsPermissionBits) {
+    picture("plan.png", "new");
+    ::chmod((images_ + "plan.png").c_str(), 0640);
+    ASSERT_TRUE(write_file(out_ + "plan.png", "a much longer older content"));
+    ASSERT_TRUE(copy());
+    EXPECT_EQ(*read_file(out_ + "plan.png"), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat((out_ + "plan.png").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(CopyImagesTest, EmptyFolderPrintsNothingAndSucceeds) {
+    ASSERT_TRUE(copy());
+    EXPECT_EQ(console_.str(), "");
+    EXPECT_TRUE(output_names().empty());
+}
+
+TEST_F(CopyImagesTest, LinksToFilesAreCopiedAsFilesLinksToFoldersAreNotEntered) {
+    picture("vrai.png", "PIXELS");
+    fs::create_directories(base_ + "/ailleurs");
+    ASSERT_TRUE(write_file(base_ + "/ailleurs/secret.png", "S"));
+    fs::create_symlink(images_ + "vrai.png", images_ + "lien.png");
+    fs::create_symlink(base_ + "/ailleurs", images_ + "dossier-lien");
+    fs::create_symlink(base_ + "/nulle-part.png", images_ + "casse.png");
+    ASSERT_TRUE(copy());
+    EXPECT_EQ(output_names(), (std::set<std::string>{"vrai.png", "lien.png"}));
+    EXPECT_FALSE(fs::is_symlink(out_ + "lien.png"));
+    EXPECT_EQ(*read_file(out_ + "lien.png"), "PIXELS");
+    EXPECT_EQ(console_.str().find("secret"), std::string::npos);
+}
+
+TEST_F(CopyImagesTest, ImagesFolderMayItselfBeALink) {
+    picture("a.png", "A");
+    fs::create_symlink(images_, base_ + "/images-link");
+    ASSERT_TRUE(copy_images(base_ + "/images-link/", out_, console_));
+    EXPECT_EQ(console_.str(), line(base_ + "/images-link/a.png", out_ + "a.png"));
+}
+
+TEST_F(CopyImagesTest, BytesThatAreNotUtf8BecomeReplacementCharacters) {
+    struct Case {
+        std::string raw, shown;
+    };
+    const Case cases[] = {
+        {"a\xff.png", "a\xEF\xBF\xBD.png"},
+        {"b\xe2\x82.png", "b\xEF\xBF\xBD.png"},  // a truncated sequence is one character
+        {"c\xed\xa0\x80.png", "c\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.png"},  // a surrogate
+        {"d\xc0\xaf.png", "d\xEF\xBF\xBD\xEF\xBF\xBD.png"},                  // overlong
+        {"été €𝄞.png", "été €𝄞.png"},
+    };
+    for (const Case& c : cases) {
+        picture(c.raw, "x");
+        console_.str("");
+        ASSERT_TRUE(copy());
+        EXPECT_EQ(console_.str(), line(images_ + c.shown, out_ + c.shown)) << c.shown;
+        EXPECT_TRUE(fs::exists(out_ + c.shown)) << c.shown;
+        fs::remove(images_ + c.raw);
+    }
+}
+
+TEST_F(CopyImagesTest, MissingFolderIsAWalkErrorNamingThePath) {
+    fs::remove_all(images_);
+    auto copied = copy();
+    ASSERT_FALSE(copied);
+    EXPECT_EQ(copied.error().message,
+              "IO error for operation on " + images_ + ": No such file or directory (os error 2)");
+    EXPECT_EQ(copied.error().causes,
+              std::vector<std::string>{"No such file or directory (os error 2)"});
+    EXPECT_EQ(console_.str(), "");
+}
+
+TEST_F(CopyImagesTest, FailedCopyIsTheSystemsErrorAfterItsLine) {
+    picture("a.png", "A");
+    auto copied = copy_images(images_, base_ + "/no-such-dir/", console_);
+    ASSERT_FALSE(copied);
+    EXPECT_EQ(copied.error().message, "No such file or directory (os error 2)");
+    EXPECT_TRUE(copied.error().causes.empty());
+    EXPECT_EQ(console_.str(), line(images_ + "a.png", base_ + "/no-such-dir/a.png"));
+}
+
+TEST_F(CopyImagesTest, UnreadableSubFolderStopsTheCopy) {
+    picture("verrou/cache.png", "C");
+    fs::permissions(base_, fs::perms::all);
+    fs::permissions(images_, fs::perms::all);
+    fs::permissions(out_, fs::perms::all);
+    fs::permissions(images_ + "verrou", fs::perms::none);
+    // Root reads every folder: the copy runs in a child with an ordinary user's identity.
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        std::ostringstream console;
+        auto copied = copy_images(images_, out_, console);
+        bool expected =
+            !copied && copied.error().message == "IO error for operation on " + images_ +
+                                                     "verrou: Permission denied (os error 13)";
+        ::_exit(expected ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    fs::permissions(images_ + "verrou", fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace skelda
