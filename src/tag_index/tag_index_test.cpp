@@ -1,0 +1,127 @@
+#include "tag_index/tag_index.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "notejdr/utf8.hpp"
+#include "types/file.hpp"
+
+namespace skelda {
+namespace {
+
+// A published note as the build hands it over: its content already released.
+Note published(std::string path, std::vector<std::string> tags) {
+    std::string name = to_utf8_lossy(path.substr(path.rfind('/') + 1));
+    return Note{std::move(path), std::move(tags), "", std::move(name)};
+}
+
+std::vector<std::string> keys(const TagMap& map) {
+    std::vector<std::string> tags;
+    for (const auto& [tag, entries] : map)
+        tags.push_back(tag);
+    return tags;
+}
+
+TEST(BuildTagMapTest, TagsOrderByTheirBytes) {
+    const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+        {{"#pnj", "#lieu", "#PNJ"}, {"#PNJ", "#lieu", "#pnj"}},
+        {{"#\xC3\xA9t\xC3\xA9", "#zone"}, {"#zone", "#\xC3\xA9t\xC3\xA9"}},
+        // "-" < digits < capitals < "_" < small letters; a prefix comes first.
+        {{"#a", "#_", "#A", "#0", "#-", "#ab"}, {"#-", "#0", "#A", "#_", "#a", "#ab"}},
+    };
+    for (const auto& [tags, order] : cases)
+        EXPECT_EQ(keys(build_tag_map({published("/n/N.md", tags)})), order);
+}
+
+TEST(BuildTagMapTest, EntriesInPublishingOrderWithRepeats) {
+    const std::vector<Note> notes = {
+        published("/n/Lieux/B.md", {"#lieu"}),
+        published("/n/A.md", {"#pnj", "#lieu", "#pnj"}),
+        published("/n/Autre/B.md", {"#lieu"}),  // same file name, another folder
+        published("/n/Notes.md.md", {"#Page"}),
+    };
+    TagMap map = build_tag_map(notes);
+    EXPECT_EQ(keys(map), (std::vector<std::string>{"#Page", "#lieu", "#pnj"}));
+    EXPECT_EQ(map["#lieu"], (std::vector<IndexEntry>{
+                                {"B", "/n/Lieux/B.md"}, {"A", "/n/A.md"}, {"B", "/n/Autre/B.md"}}));
+    EXPECT_EQ(map["#pnj"], (std::vector<IndexEntry>{{"A", "/n/A.md"}, {"A", "/n/A.md"}}));
+    EXPECT_EQ(map["#Page"], (std::vector<IndexEntry>{{"Notes", "/n/Notes.md.md"}}));
+    EXPECT_TRUE(build_tag_map({}).empty());
+    EXPECT_TRUE(build_tag_map({published("/n/Sans.md", {})}).empty());
+}
+
+class TagsPageTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/skelda-tags-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = std::string(pattern) + "/";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // The content of the written page: what its container division holds.
+    std::string written_content() {
+        auto page = read_file(dir_ + "tags.html");
+        EXPECT_TRUE(page);
+        std::string html = page.value_or("");
+        std::size_t start = html.find("<div id=tagpage>");
+        std::size_t end = html.find("</div>", start);
+        EXPECT_NE(start, std::string::npos) << html;
+        return html.substr(start, end + 6 - start);
+    }
+
+    static std::string tag_link(const std::string& tag) {
+        std::ostringstream unused;
+        return render(Tag{tag}, unused);
+    }
+
+    std::string dir_;
+};
+
+TEST_F(TagsPageTest, NoTagsGiveAnEmptyIndex) {
+    ASSERT_TRUE(write_tags_page({}, dir_));
+    std::ostringstream unused;
+    EXPECT_EQ(*read_file(dir_ + "tags.html"), render(Page{"<div id=tagpage></div>"}, unused));
+}
+
+TEST_F(TagsPageTest, SectionsListTheNotePages) {
+    TagMap map = build_tag_map({
+        published("/n/Lieux/Taverne.md", {"#lieu", "#Page"}),
+        published("/n/Notes.md.md", {"#lieu"}),
+        published("/n/Caf\xE9.md", {"#lieu"}),  // not valid UTF-8: linked with U+FFFD
+    });
+    // The file of an earlier build is replaced.
+    ASSERT_TRUE(write_file(dir_ + "tags.html", std::string(100000, 'x')));
+    ASSERT_TRUE(write_tags_page(map, dir_));
+    EXPECT_EQ(written_content(),
+              "<div id=tagpage>"
+              "<ul><li><a href=\"Taverne.html\">Taverne</a></li></ul>" +
+                  tag_link("#lieu") +
+                  "<ul><li><a href=\"Taverne.html\">Taverne</a></li>"
+                  "<li><a href=\"Notes.md.html\">Notes</a></li>"
+                  "<li><a href=\"Caf\xEF\xBF\xBD.html\">Caf\xEF\xBF\xBD</a></li></ul>"
+                  "</div>");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(TagsPageTest, WriteErrorsAreTheOperatingSystemsOwn) {
+    auto missing = write_tags_page({}, dir_ + "absent/");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message, "No such file or directory (os error 2)");
+    // A directory in the place of the page.
+    std::filesystem::create_directories(dir_ + "tags.html/x");
+    auto blocked = write_tags_page({}, dir_);
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error().message, "Is a directory (os error 21)");
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "tags.html/x"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "tags.html.skelda-partial"));
+}
+
+}  // namespace
+}  // namespace skelda
