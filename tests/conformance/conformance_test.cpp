@@ -1,0 +1,234 @@
+// The published examples: CommonMark, the GFM extensions, pulldown-cmark's extension
+// files and cmark's smart punctuation, each in the extension set its source used. One test
+// per example, named by number (file and number for pulldown-cmark), so that
+// --gtest_filter='CommonMark/Example.Matches/ex42' reruns one of them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "html_normalizer.hpp"
+#include "json_reader.hpp"
+#include "markdown/html_writer.hpp"
+#include "markdown/options.hpp"
+#include "markdown/parser.hpp"
+
+namespace skelda::conformance {
+namespace {
+
+struct Example {
+    std::string source;  // the data file
+    std::string file;    // pulldown-cmark: the stem of its spec file
+    int number = 0;
+    std::string section;
+    std::string markdown;
+    std::string html;
+    std::vector<std::string> options;
+};
+
+// Test names carry the number; this keeps gtest from dumping the bytes of an Example.
+void PrintTo(const Example& example, std::ostream* out) {
+    *out << example.source << " " << example.file << " " << example.number;
+}
+
+std::string read_data_file(const std::string& name) {
+    std::ifstream in(std::string(SKELDA_CONFORMANCE_DATA) + "/" + name, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::string string_field(const JsonObject& object, std::string_view key) {
+    const auto found = object.find(key);
+    return found == object.end() ? std::string() : found->second.string;
+}
+
+// The examples of one data file; empty when it cannot be read (ExampleFiles reports that).
+std::vector<Example> load_examples(const std::string& name, std::string* error = nullptr) {
+    std::string problem;
+    const auto objects = parse_json_objects(read_data_file(name), problem);
+    if (!objects) {
+        if (error != nullptr)
+            *error = problem;
+        return {};
+    }
+    std::vector<Example> examples;
+    for (const JsonObject& object : *objects) {
+        Example example;
+        example.source = name;
+        const auto number = object.find("example");
+        if (number != object.end())
+            example.number = static_cast<int>(number->second.number);
+        example.section = string_field(object, "section");
+        example.markdown = string_field(object, "markdown");
+        example.html = string_field(object, "html");
+        std::string file = string_field(object, "file");
+        if (!file.empty()) {
+            file = file.substr(file.rfind('/') + 1);
+            example.file = file.substr(0, file.rfind('.'));
+        }
+        const auto options = object.find("options");
+        if (options != object.end()) {
+            for (const JsonValue& option : options->second.items) {
+                example.options.push_back(option.string);
+            }
+        }
+        examples.push_back(std::move(example));
+    }
+    return examples;
+}
+
+std::string render(std::string_view markdown, MarkdownOptions options) {
+    MarkdownParser parser = parse_markdown(markdown, options);
+    std::string html;
+    write_html(parser, html);
+    return html;
+}
+
+std::string describe(const Example& example, const std::string& actual) {
+    std::ostringstream text;
+    text << example.source << " example " << example.number;
+    if (!example.file.empty())
+        text << " (" << example.file << ")";
+    text << ", section \"" << example.section << "\"\n--- markdown ---\n"
+         << example.markdown << "--- expected ---\n"
+         << example.html << "--- actual ---\n"
+         << actual << "--- expected, normalised ---\n"
+         << normalize_html(example.html) << "\n--- actual, normalised ---\n"
+         << normalize_html(actual) << "\n";
+    return text.str();
+}
+
+void expect_example(const Example& example, MarkdownOptions options) {
+    const std::string actual = render(example.markdown, options);
+    EXPECT_EQ(normalize_html(actual), normalize_html(example.html)) << describe(example, actual);
+}
+
+std::string example_name(const testing::TestParamInfo<Example>& info) {
+    const std::string number = std::to_string(info.param.number);
+    return info.param.file.empty() ? "ex" + number : info.param.file + "_" + number;
+}
+
+TEST(ExampleFiles, LoadWithTheirExampleCounts) {
+    const std::pair<const char*, std::size_t> files[] = {
+        {"commonmark-0.31.2.json", 652},
+        {"gfm-extensions.json", 24},
+        {"pulldown-cmark-0.13.4-extensions.json", 362},
+        {"smart-punct.json", 16},
+    };
+    for (const auto& [name, count] : files) {
+        std::string error;
+        const std::vector<Example> examples = load_examples(name, &error);
+        EXPECT_EQ(examples.size(), count) << name << ": " << error;
+        for (const Example& example : examples) {
+            EXPECT_GT(example.number, 0) << name;
+            EXPECT_FALSE(example.markdown.empty()) << name << " " << example.number;
+        }
+    }
+}
+
+// CommonMark: every example, no extension, none skipped.
+class CommonMarkExample : public testing::TestWithParam<Example> {};
+
+TEST_P(CommonMarkExample, Matches) {
+    expect_example(GetParam(), COMMONMARK_OPTIONS);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommonMark, CommonMarkExample,
+                         testing::ValuesIn(load_examples("commonmark-0.31.2.json")), example_name);
+
+// The GFM spec's extension sections, in GitHub's extension set.
+// Examples of the two GFM extensions this engine does not have.
+const char* gfm_skip_reason(int number) {
+    if (number >= 621 && number <= 631) {
+        return "the autolink extension (bare www., http:// and e-mail addresses) is not part "
+               "of this engine";
+    }
+    if (number == 652)
+        return "the tag filter extension is not part of this engine";
+    return nullptr;
+}
+
+class GfmExample : public testing::TestWithParam<Example> {};
+
+TEST_P(GfmExample, Matches) {
+    if (const char* reason = gfm_skip_reason(GetParam().number))
+        GTEST_SKIP() << reason;
+    expect_example(GetParam(), GFM_OPTIONS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gfm, GfmExample, testing::ValuesIn(load_examples("gfm-extensions.json")),
+                         example_name);
+
+// pulldown-cmark's extension files, each example in exactly the extensions its options
+// name. This engine has one footnote style, the older one, for both option names.
+const std::map<std::string_view, Extension> PULLDOWN_OPTIONS = {
+    {"tables", EXT_TABLES},
+    {"strikethrough", EXT_STRIKETHROUGH},
+    {"tasklists", EXT_TASKLISTS},
+    {"superscript", EXT_SUPERSCRIPT},
+    {"subscript", EXT_SUBSCRIPT},
+    {"math", EXT_MATH},
+    {"gfm_alerts", EXT_ALERTS},
+    {"heading_attributes", EXT_HEADING_ATTRIBUTES},
+    {"definition_list", EXT_DEFINITION_LISTS},
+    {"old_footnotes", EXT_FOOTNOTES},
+    {"footnotes", EXT_FOOTNOTES},
+    {"smart_punctuation", EXT_SMART_PUNCTUATION},
+    {"yaml_metadata_blocks", EXT_YAML_METADATA},
+    {"plus_metadata_blocks", EXT_PLUS_METADATA},
+    {"wikilinks", EXT_WIKILINKS},
+};
+
+// Examples whose expected output follows a rule this dialect sets otherwise.
+const std::map<std::string, const char*> PULLDOWN_SKIPPED = {
+    {"footnotes_4", "relies on the newer GitHub-style footnote rules; this engine has the older"},
+    {"footnotes_5", "relies on the newer GitHub-style footnote rules; this engine has the older"},
+    {"footnotes_7", "relies on the newer GitHub-style footnote rules; this engine has the older"},
+    {"footnotes_9", "relies on the newer GitHub-style footnote rules; this engine has the older"},
+    {"footnotes_11", "relies on the newer GitHub-style footnote rules; this engine has the older"},
+    {"footnotes_19", "relies on the newer GitHub-style footnote rules; this engine has the older"},
+    {"footnotes_20", "relies on the newer GitHub-style footnote rules; this engine has the older"},
+    {"footnotes_22", "relies on the newer GitHub-style footnote rules; this engine has the older"},
+    {"strikethrough_15", "a single tilde strikes through there; here it is subscript or text"},
+    {"strikethrough_16", "a single tilde strikes through there; here it is subscript or text"},
+    {"gfm_strikethrough_1", "a single tilde strikes through there; here it is subscript or text"},
+    {"metadata_blocks_6", "a metadata block after a paragraph; here only at the start of the text"},
+    {"super_sub_4", "sub/superscript inside words stays text there; here it works in words"},
+};
+
+class PulldownExample : public testing::TestWithParam<Example> {};
+
+TEST_P(PulldownExample, Matches) {
+    const Example& example = GetParam();
+    const auto skipped = PULLDOWN_SKIPPED.find(example.file + "_" + std::to_string(example.number));
+    if (skipped != PULLDOWN_SKIPPED.end())
+        GTEST_SKIP() << skipped->second;
+    MarkdownOptions options;
+    for (const std::string& name : example.options) {
+        const auto found = PULLDOWN_OPTIONS.find(name);
+        ASSERT_NE(found, PULLDOWN_OPTIONS.end()) << "unknown option " << name;
+        options = options.with(found->second);
+    }
+    expect_example(example, options);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pulldown, PulldownExample,
+                         testing::ValuesIn(load_examples("pulldown-cmark-0.13.4-extensions.json")),
+                         example_name);
+
+// cmark's smart punctuation examples, with that extension alone.
+class SmartPunctuationExample : public testing::TestWithParam<Example> {};
+
+TEST_P(SmartPunctuationExample, Matches) {
+    expect_example(GetParam(), MarkdownOptions{}.with(EXT_SMART_PUNCTUATION));
+}
+
+INSTANTIATE_TEST_SUITE_P(SmartPunctuation, SmartPunctuationExample,
+                         testing::ValuesIn(load_examples("smart-punct.json")), example_name);
+
+}  // namespace
+}  // namespace skelda::conformance

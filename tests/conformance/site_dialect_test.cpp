@@ -1,0 +1,75 @@
+// The exact HTML of the site's dialect for the cases its pages depend on, byte for byte
+// (no normalisation): these forms end up unchanged in the generated pages.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "markdown/html_writer.hpp"
+#include "markdown/parser.hpp"
+
+namespace skelda {
+namespace {
+
+std::string site_html(std::string_view markdown) {
+    MarkdownParser parser = parse_markdown(markdown);
+    std::string html;
+    write_html(parser, html);
+    return html;
+}
+
+struct Case {
+    std::string_view markdown;
+    std::string_view html;
+};
+
+TEST(SiteDialect, WritesTheFixedForms) {
+    const Case cases[] = {
+        {"Hello *world*\n", "<p>Hello <em>world</em></p>\n"},
+        {"a\n\nb\n", "<p>a</p>\n<p>b</p>\n"},
+        {"```lua extra\nx = 1\n```\n", "<pre><code class=\"language-lua\">x = 1\n</code></pre>\n"},
+        {"```\nx\n```\n", "<pre><code>x\n</code></pre>\n"},
+        {"    x\n", "<pre><code>x\n</code></pre>\n"},
+        {"3. a\n4. b\n", "<ol start=\"3\">\n<li>a</li>\n<li>b</li>\n</ol>\n"},
+        {"1. a\n", "<ol>\n<li>a</li>\n</ol>\n"},
+        {"[x](<Le Château.html> \"x&y\")\n",
+         "<p><a href=\"Le%20Ch%C3%A2teau.html\" title=\"x&amp;y\">x</a></p>\n"},
+        {"> [!WARNING]\n> Attention\n",
+         "<blockquote class=\"markdown-alert-warning\">\n<p>Attention</p>\n</blockquote>\n"},
+        {"$a<b$\n", "<p><span class=\"math math-inline\">a&lt;b</span></p>\n"},
+        {"$$x^2$$\n", "<p><span class=\"math math-display\">x^2</span></p>\n"},
+        {"| a | b | c |\n|:--|---|--:|\n| 1 | 2 | 3 |\n",
+         "<table><thead><tr><th style=\"text-align: left\">a</th><th>b</th>"
+         "<th style=\"text-align: right\">c</th></tr></thead><tbody>\n"
+         "<tr><td style=\"text-align: left\">1</td><td>2</td>"
+         "<td style=\"text-align: right\">3</td></tr>\n</tbody></table>\n"},
+        {"| a |\n|---|\n", "<table><thead><tr><th>a</th></tr></thead><tbody>\n</tbody></table>\n"},
+        {"a[^x] b[^x] c[^y]\n",
+         "<p>a<sup class=\"footnote-reference\"><a href=\"#x\">1</a></sup>"
+         " b<sup class=\"footnote-reference\"><a href=\"#x\">1</a></sup>"
+         " c<sup class=\"footnote-reference\"><a href=\"#y\">2</a></sup></p>\n"},
+        {"[^n]: la note\n",
+         "<div class=\"footnote-definition\" id=\"n\"><sup class=\"footnote-definition-label\">1"
+         "</sup>\n<p>la note</p>\n</div>\n"},
+        {"---\ntitle: Grok #pnj\n---\n# Grok\n", "<h1>Grok</h1>\n"},
+        {"- [x] fait\n- [ ] à faire\n",
+         "<ul>\n<li><input disabled=\"\" type=\"checkbox\" checked=\"\"/>\nfait</li>\n"
+         "<li><input disabled=\"\" type=\"checkbox\"/>\nà faire</li>\n</ul>\n"},
+        {"# Combat {#boss .rouge niveau=3}\n",
+         "<h1 id=\"boss\" class=\"rouge\" niveau=\"3\">Combat</h1>\n"},
+        {"[[La Taverne]] et [[Grok|le chef]]\n",
+         "<p><a href=\"La%20Taverne\">La Taverne</a> et <a href=\"Grok\">le chef</a></p>\n"},
+        {"![[carte.png]]\n", "<p><img src=\"carte.png\" alt=\"carte.png\" /></p>\n"},
+        {"L'auberge -- \"Le Sanglier\"...\n", "<p>L’auberge – “Le Sanglier”…</p>\n"},
+        {"le 1^er^ et H~2~O, ~~barré~~\n",
+         "<p>le 1<sup>er</sup> et H<sub>2</sub>O, <del>barré</del></p>\n"},
+        {"Grok\n: chef orc\n", "<dl>\n<dt>Grok</dt>\n<dd>chef orc</dd>\n</dl>\n"},
+        {"![a *b*](i.png \"t\")\n", "<p><img src=\"i.png\" alt=\"a b\" title=\"t\" /></p>\n"},
+        {"a \"b\" & <c>\n", "<p>a “b” &amp; <c></p>\n"},
+        {"<div>\n*x*\n</div>\n\npara\n", "<div>\n*x*\n</div>\n<p>para</p>\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(site_html(c.markdown), c.html) << c.markdown;
+}
+
+}  // namespace
+}  // namespace skelda
