@@ -1,8 +1,14 @@
 #include "main/error_report.hpp"
 
-#include <iomanip>
+#include <string>
 
 namespace skelda {
+namespace {
+
+// Cause numbers are right-aligned in this many columns.
+constexpr size_t INDEX_WIDTH = 5;
+
+}  // namespace
 
 std::ostream& operator<<(std::ostream& out, const ErrorReport& report) {
     const Error& error = report.error;
@@ -12,8 +18,12 @@ std::ostream& operator<<(std::ostream& out, const ErrorReport& report) {
     out << "\nCaused by:\n";
     if (error.causes.size() == 1)
         return out << "    " << error.causes.front() << '\n';
-    for (size_t i = 0; i < error.causes.size(); ++i)
-        out << std::setw(5) << std::right << i << std::setw(0) << ": " << error.causes[i] << '\n';
+    for (size_t i = 0; i < error.causes.size(); ++i) {
+        std::string index = std::to_string(i);
+        if (index.size() < INDEX_WIDTH)
+            index.insert(0, INDEX_WIDTH - index.size(), ' ');
+        out << index << ": " << error.causes[i] << '\n';
+    }
     return out;
 }
 

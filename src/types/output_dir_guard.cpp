@@ -52,9 +52,9 @@ Result<void> check_output_dir_owned(const std::string& path) {
                     "remove it or have its owner remove it, then try again"));
     }
     if ((target.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        return std::unexpected(
-            refusal(path, "is writable by other users",
-                    "make it private with `chmod go-w " + path + "`, then try again"));
+        return std::unexpected(refusal(
+            path, "is writable by other users, who may have put files in it",
+            "check its contents, make it private with `chmod go-w " + path + "`, then try again"));
     }
     return {};
 }
