@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <ostream>
 #include <utility>
 
@@ -13,6 +15,15 @@ namespace {
 
 MdEvent empty_text() {
     return MdEvent::of(EventKind::Text);
+}
+
+// "h1" to "h6" for the heading levels the parser produces.
+std::string level_tag(int level) {
+    char digits[16];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), level).ptr;
+    std::string tag = "h";
+    tag.append(digits, end);
+    return tag;
 }
 
 bool is_wiki(LinkKind kind) {
@@ -115,7 +126,7 @@ bool EventRewriter::next(MdEvent& event) {
                 case Element::Heading:
                     in_heading_ = true;
                     heading_text_.clear();
-                    heading_level_ = "h" + std::to_string(event.heading().level);
+                    heading_level_ = level_tag(event.heading().level);
                     event = empty_text();
                     break;
                 case Element::FootnoteDefinition:
