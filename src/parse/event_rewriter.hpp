@@ -39,7 +39,9 @@ class EventRewriter final : public EventSource {
   public:
     // Over parse_markdown(markdown). `headings` receives one entry per heading, in document
     // order, and must outlive the rewriter, as must `footnotes` and `console`.
-    // `output_dir` is where the pages of wiki-link targets are looked for.
+    // `output_dir` is where the pages of wiki-link targets are looked for: a target's page
+    // exists when output_dir + "/" + target + ".html" opens for reading. Pages lie directly
+    // in that directory, so a target holding "/" (or a NUL byte) never has one.
     EventRewriter(std::string markdown, std::vector<TocEntry>& headings,
                   const std::vector<FootnoteEntry>& footnotes, std::string output_dir,
                   std::ostream& console);
