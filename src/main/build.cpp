@@ -1,9 +1,112 @@
 #include "main/build.hpp"
 
-namespace skelda {
+#include <sys/stat.h>
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+#include <vector>
 
-Result<void> run_build(const BuildPaths&, std::ostream&) {
-    return std::unexpected(Error{"the site build is not built yet", {}});
+#include "notejdr/note.hpp"
+#include "notejdr/post.hpp"
+#include "notejdr/utf8.hpp"
+#include "tag_index/tag_index.hpp"
+#include "types/asset/copy_images.hpp"
+#include "types/asset/embedded_assets.hpp"
+#include "types/output_dir_guard.hpp"
+#include "types/walk.hpp"
+
+namespace skelda {
+namespace {
+
+constexpr std::string_view GREEN = "\x1b[92m";
+constexpr std::string_view YELLOW = "\x1b[93m";
+constexpr std::string_view RESET = "\x1b[0m";
+
+// A directory this program creates must pass the ownership check of the next build and
+// push, so it is never writable by group or others, whatever the umask.
+constexpr mode_t OUTPUT_DIR_MODE = 0755;
+
+// The part of the last path component after its last ".", if any.
+std::optional<std::string_view> extension(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    std::string_view name = path.substr(path.rfind('/') + 1);
+    if (name == "..")
+        return std::nullopt;
+    size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return std::nullopt;
+    return name.substr(dot + 1);
+}
+
+// Walks the notes and writes the page of every note that is not for the game master;
+// returns the published notes, their text released once their page is written (the tag
+// index needs only their paths, names and tags).
+Result<std::vector<Note>> build_notes(const BuildPaths& paths, std::ostream& console) {
+    std::vector<Note> published_notes;
+    Walk walk(paths.notes_root);
+    while (auto item = walk.next()) {
+        if (item->is_error())
+            continue;
+        if (!is_note_candidate(item->path)) {
+            walk.skip_directory();
+            continue;
+        }
+        if (item->type != FileType::regular)
+            continue;
+        auto note = load_note(item->path);
+        if (!note)
+            return std::unexpected(std::move(note.error()));
+        if (is_mj_only(*note)) {
+            console << YELLOW << "Skipped (Only4MJ): " << to_utf8_lossy(item->path) << RESET
+                    << "\n";
+            continue;
+        }
+        console << GREEN << "Building: " << to_utf8_lossy(item->path) << RESET << "\n";
+        if (auto built = build_post(*note, paths.output_dir, console); !built)
+            return std::unexpected(std::move(built.error()));
+        std::string().swap(note->content);
+        published_notes.push_back(std::move(*note));
+    }
+    return published_notes;
+}
+
+}  // namespace
+
+bool is_note_candidate(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return true;
+    return extension(path) == "md";
+}
+
+Result<void> run_build(const BuildPaths& paths, std::ostream& console) {
+    const std::string& output_dir = paths.output_dir;
+    // A failed creation is not reported here: writing the first file then fails instead.
+    struct stat info {};
+    if (::stat(output_dir.c_str(), &info) != 0)
+        ::mkdir(output_dir.c_str(), OUTPUT_DIR_MODE);
+    // Checked after the creation so that a directory someone else slipped in meanwhile is
+    // refused too.
+    if (auto owned = check_output_dir_owned(output_dir); !owned)
+        return owned;
+
+    if (auto written = write_assets(output_dir); !written)
+        return written;
+    if (auto copied = copy_images(paths.notes_root + "images/", output_dir, console); !copied)
+        return copied;
+    auto published_notes = build_notes(paths, console);
+    if (!published_notes)
+        return std::unexpected(std::move(published_notes.error()));
+
+    const std::string campaign_page = output_dir + std::string(CAMPAIGN_PAGE_NAME);
+    const std::string index_page = output_dir + std::string(INDEX_PAGE_NAME);
+    if (std::rename(campaign_page.c_str(), index_page.c_str()) != 0)
+        return std::unexpected(os_error(errno));
+
+    // With no published note (every note skipped while an earlier build left the campaign
+    // page), the tag index is written without sections.
+    return write_tags_page(build_tag_map(*published_notes), output_dir);
 }
 
 }  // namespace skelda

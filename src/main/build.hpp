@@ -3,6 +3,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "types/error.hpp"
 
@@ -14,8 +15,22 @@ struct BuildPaths {
     std::string output_dir;
 };
 
+// The file name of the campaign's main page, which the build turns into "index.html".
+inline constexpr std::string_view CAMPAIGN_PAGE_NAME = "Une aventure de Vastmoor.html";
+inline constexpr std::string_view INDEX_PAGE_NAME = "index.html";
+
 // Builds the site from `paths.notes_root` into `paths.output_dir`, printing progress lines
-// on `console`. The first error stops the build; files already written stay.
+// on `console`. The output directory is created when missing and must belong to the
+// running user and be writable by nobody else (checked before anything is written into
+// it). Then: the stylesheet and fonts, the pictures of "images/", one page per note that is
+// not for the game master only, the campaign page renamed to "index.html", and the tag
+// index. Folders and notes that cannot be listed are skipped silently; the first other
+// error stops the build; files already written stay.
 Result<void> run_build(const BuildPaths& paths, std::ostream& console);
+
+// True when the walk should keep `path`: it names a directory (symlinks followed), or its
+// last component has the extension "md", byte for byte. A leading dot does not start an
+// extension (".md" has none), and neither does "..".
+bool is_note_candidate(const std::string& path);
 
 }  // namespace skelda
