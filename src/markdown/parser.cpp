@@ -1,17 +1,67 @@
-// Placeholder until the block phase lands: no events.
+// The parser: the block phase runs over the whole text when the parser is made (link
+// reference definitions may follow their use), then the event walker delivers the events
+// one pull at a time, running the inline phase leaf by leaf.
 #include "markdown/parser.hpp"
+
+#include <cstring>
+#include <string>
+
+#include "markdown/block_events.hpp"
+#include "markdown/block_parser.hpp"
+#include "markdown/block_tree.hpp"
+#include "markdown/inline_parser.hpp"
+#include "markdown/link_reference.hpp"
+#include "markdown/text_arena.hpp"
 
 namespace skelda {
 
-struct MarkdownParser::Impl {};
+namespace {
 
-MarkdownParser::MarkdownParser(std::string_view, MarkdownOptions)
-    : impl_(std::make_unique<Impl>()) {}
+// The text with every NUL byte replaced by U+FFFD, which a page must never carry raw.
+std::string replace_nul(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (char c : text) {
+        if (c == '\0') {
+            out.append("\xEF\xBF\xBD");
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+struct MarkdownParser::Impl {
+    Impl(std::string_view source, MarkdownOptions options)
+        : owned(!source.empty() && std::memchr(source.data(), 0, source.size())
+                    ? replace_nul(source)
+                    : std::string()),
+          text(owned.empty() ? source : std::string_view(owned)),
+          inlines(options, references, arena),
+          walker(tree, inlines) {
+        build_block_tree(text, options, references, arena, tree);
+    }
+
+    std::string owned;
+    std::string_view text;
+    TextArena arena;
+    ReferenceMap references;
+    BlockTree tree;
+    InlineParser inlines;
+    BlockEventWalker walker;
+};
+
+MarkdownParser::MarkdownParser(std::string_view text, MarkdownOptions options)
+    : impl_(std::make_unique<Impl>(text, options)) {}
 MarkdownParser::~MarkdownParser() = default;
 MarkdownParser::MarkdownParser(MarkdownParser&&) noexcept = default;
 MarkdownParser& MarkdownParser::operator=(MarkdownParser&&) noexcept = default;
 
-bool MarkdownParser::next(MdEvent&) { return false; }
+bool MarkdownParser::next(MdEvent& event) {
+    return impl_->walker.next(event);
+}
 
 MarkdownParser parse_markdown(std::string_view text, MarkdownOptions options) {
     return MarkdownParser(text, options);

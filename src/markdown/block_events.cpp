@@ -1,0 +1,278 @@
+#include "markdown/block_events.hpp"
+
+#include <span>
+
+#include "markdown/block_scan.hpp"
+
+namespace skelda {
+
+namespace {
+
+// Empty cells added to complete rows shorter than their table's header, per document. A
+// header of n cells over m one-cell rows asks for n * m cells from n + m bytes of text;
+// past this budget short rows stay short, so the output stays linear in the input.
+constexpr std::size_t MAX_ADDED_TABLE_CELLS = std::size_t{1} << 18;
+
+bool is_leaf(BlockKind kind) {
+    switch (kind) {
+        case BlockKind::Paragraph:
+        case BlockKind::Heading:
+        case BlockKind::ThematicBreak:
+        case BlockKind::IndentedCode:
+        case BlockKind::FencedCode:
+        case BlockKind::HtmlBlock:
+        case BlockKind::Table:
+        case BlockKind::MetadataBlock:
+        case BlockKind::DefinitionTerm:
+            return true;
+        default:
+            return false;
+    }
+}
+
+Element element_of(BlockKind kind) {
+    switch (kind) {
+        case BlockKind::BlockQuote:
+            return Element::BlockQuote;
+        case BlockKind::List:
+            return Element::List;
+        case BlockKind::ListItem:
+            return Element::ListItem;
+        case BlockKind::FootnoteDefinition:
+            return Element::FootnoteDefinition;
+        case BlockKind::DefinitionList:
+            return Element::DefinitionList;
+        case BlockKind::DefinitionTerm:
+            return Element::DefinitionTerm;
+        case BlockKind::DefinitionDetails:
+            return Element::DefinitionDetails;
+        case BlockKind::Heading:
+            return Element::Heading;
+        case BlockKind::IndentedCode:
+        case BlockKind::FencedCode:
+            return Element::CodeBlock;
+        case BlockKind::HtmlBlock:
+            return Element::HtmlBlock;
+        case BlockKind::Table:
+            return Element::Table;
+        case BlockKind::MetadataBlock:
+            return Element::MetadataBlock;
+        default:
+            return Element::Paragraph;
+    }
+}
+
+}  // namespace
+
+BlockEventWalker::BlockEventWalker(const BlockTree& tree, InlineParser& inlines)
+    : tree_(tree), inlines_(inlines), added_cells_left_(MAX_ADDED_TABLE_CELLS) {}
+
+bool BlockEventWalker::next(MdEvent& event) {
+    while (queue_pos_ >= queue_.size()) {
+        if (phase_ == Phase::Done)
+            return false;
+        queue_.clear();
+        queue_pos_ = 0;
+        step();
+    }
+    event = queue_[queue_pos_++];
+    return true;
+}
+
+void BlockEventWalker::step() {
+    switch (phase_) {
+        case Phase::Enter:
+            enter(current_);
+            break;
+        case Phase::Leave:
+            leave(current_);
+            move_after(current_);
+            break;
+        case Phase::Lines:
+            emit_line(current_);
+            break;
+        case Phase::Done:
+            break;
+    }
+}
+
+ElementData BlockEventWalker::data_of(const BlockNode& n) const {
+    switch (n.kind) {
+        case BlockKind::BlockQuote:
+            return BlockQuoteData{n.alert};
+        case BlockKind::List:
+            return ListData{n.ordered, n.start};
+        case BlockKind::FootnoteDefinition:
+            return FootnoteDefinitionData{n.label};
+        case BlockKind::Heading: {
+            HeadingData heading;
+            heading.level = n.level;
+            if (n.attributes != NO_NODE) {
+                const HeadingAttributesEntry& a = tree_.heading_attributes[n.attributes];
+                heading.id = a.id;
+                heading.has_id = a.has_id;
+                heading.classes = std::span<const std::string_view>(
+                    tree_.heading_classes.data() + a.class_begin, a.class_count);
+                heading.attributes = std::span<const HeadingAttribute>(
+                    tree_.heading_attribute_list.data() + a.attribute_begin, a.attribute_count);
+            }
+            return heading;
+        }
+        case BlockKind::IndentedCode:
+            return CodeBlockData{false, {}};
+        case BlockKind::FencedCode:
+            return CodeBlockData{true, n.info};
+        case BlockKind::Table:
+            return TableData{std::span<const Alignment>(tree_.alignments.data() + n.align_begin,
+                                                        n.column_count)};
+        case BlockKind::MetadataBlock:
+            return MetadataData{n.metadata};
+        default:
+            return std::monostate{};
+    }
+}
+
+bool BlockEventWalker::is_tight_paragraph(const BlockNode& paragraph) const {
+    if (paragraph.parent == NO_NODE)
+        return false;
+    const BlockNode& parent = tree_.nodes[paragraph.parent];
+    if (parent.kind != BlockKind::ListItem && parent.kind != BlockKind::DefinitionDetails) {
+        return false;
+    }
+    return !tree_.nodes[parent.parent].loose;
+}
+
+void BlockEventWalker::emit_leaf_inlines(const BlockNode& leaf) {
+    if (leaf.line_end == leaf.line_begin)
+        return;
+    std::span<const std::string_view> lines(tree_.lines.data() + leaf.line_begin,
+                                            leaf.line_end - leaf.line_begin);
+    inlines_.parse(lines, queue_);
+}
+
+void BlockEventWalker::enter(std::uint32_t index) {
+    const BlockNode& n = tree_.nodes[index];
+    switch (n.kind) {
+        case BlockKind::Document:
+            break;
+        case BlockKind::Removed:
+            move_after(index);
+            return;
+        case BlockKind::ThematicBreak:
+            queue_.push_back(MdEvent::of(EventKind::ThematicBreak));
+            move_after(index);
+            return;
+        case BlockKind::Paragraph: {
+            bool tight = is_tight_paragraph(n);
+            if (!tight)
+                queue_.push_back(MdEvent::open(Element::Paragraph));
+            if (n.task != 0)
+                queue_.push_back(MdEvent::task_marker(n.task == 2));
+            emit_leaf_inlines(n);
+            if (!tight)
+                queue_.push_back(MdEvent::close(Element::Paragraph));
+            move_after(index);
+            return;
+        }
+        case BlockKind::Heading:
+        case BlockKind::DefinitionTerm: {
+            ElementData data = data_of(n);
+            queue_.push_back(MdEvent::open(element_of(n.kind), data));
+            emit_leaf_inlines(n);
+            queue_.push_back(MdEvent::close(element_of(n.kind), data));
+            move_after(index);
+            return;
+        }
+        default:
+            queue_.push_back(MdEvent::open(element_of(n.kind), data_of(n)));
+            break;
+    }
+    if (is_leaf(n.kind)) {
+        phase_ = Phase::Lines;
+        line_ = n.line_begin;
+        return;
+    }
+    if (n.first_child != NO_NODE) {
+        current_ = n.first_child;
+        phase_ = Phase::Enter;
+    } else {
+        phase_ = Phase::Leave;
+    }
+}
+
+void BlockEventWalker::leave(std::uint32_t index) {
+    const BlockNode& n = tree_.nodes[index];
+    if (n.kind == BlockKind::Document)
+        return;
+    queue_.push_back(MdEvent::close(element_of(n.kind), data_of(n)));
+}
+
+void BlockEventWalker::move_after(std::uint32_t index) {
+    const BlockNode& n = tree_.nodes[index];
+    if (index == 0) {
+        phase_ = Phase::Done;
+    } else if (n.next_sibling != NO_NODE) {
+        current_ = n.next_sibling;
+        phase_ = Phase::Enter;
+    } else {
+        current_ = n.parent;
+        phase_ = Phase::Leave;
+    }
+}
+
+// One line of a code, HTML or metadata block, or one row of a table, per step.
+void BlockEventWalker::emit_line(std::uint32_t index) {
+    const BlockNode& n = tree_.nodes[index];
+    if (line_ >= n.line_end) {
+        leave(index);
+        move_after(index);
+        return;
+    }
+    std::string_view line = tree_.lines[line_];
+    switch (n.kind) {
+        case BlockKind::HtmlBlock:
+            queue_.push_back(MdEvent::of(EventKind::RawHtml, line));
+            break;
+        case BlockKind::Table:
+            if (line_ == n.line_begin) {
+                queue_.push_back(MdEvent::open(Element::TableHead));
+                emit_table_row(n, line);
+                queue_.push_back(MdEvent::close(Element::TableHead));
+            } else {
+                queue_.push_back(MdEvent::open(Element::TableRow));
+                emit_table_row(n, line);
+                queue_.push_back(MdEvent::close(Element::TableRow));
+            }
+            break;
+        default:
+            queue_.push_back(MdEvent::of(EventKind::Text, line));
+            break;
+    }
+    ++line_;
+}
+
+void BlockEventWalker::emit_table_row(const BlockNode& table, std::string_view row) {
+    cells_.clear();
+    split_table_cells(row, cells_);
+    std::size_t columns = table.column_count;
+    std::size_t present = cells_.size() < columns ? cells_.size() : columns;
+    InlineContext context;
+    context.table_cell = true;
+    for (std::size_t i = 0; i < present; ++i) {
+        queue_.push_back(MdEvent::open(Element::TableCell));
+        if (!cells_[i].empty()) {
+            inlines_.parse(std::span<const std::string_view>(&cells_[i], 1), queue_, context);
+        }
+        queue_.push_back(MdEvent::close(Element::TableCell));
+    }
+    std::size_t missing = columns - present;
+    if (missing > added_cells_left_)
+        missing = added_cells_left_;
+    added_cells_left_ -= missing;
+    for (std::size_t i = 0; i < missing; ++i) {
+        queue_.push_back(MdEvent::open(Element::TableCell));
+        queue_.push_back(MdEvent::close(Element::TableCell));
+    }
+}
+
+}  // namespace skelda

@@ -1,0 +1,22 @@
+// The block phase: one pass over the lines of a text builds its block structure (a
+// BlockTree) and collects its link reference definitions. Called once per document by
+// MarkdownParser before the first event is pulled; the inline phase runs later, leaf by
+// leaf, from the event iterator.
+#pragma once
+
+#include <string_view>
+
+#include "markdown/block_tree.hpp"
+#include "markdown/link_reference.hpp"
+#include "markdown/options.hpp"
+#include "markdown/text_arena.hpp"
+
+namespace skelda {
+
+// Fills `tree` (expected empty) with the blocks of `text`. Views in the tree point into
+// `text` or into `arena`; both must outlive the tree. Link reference definitions go into
+// `references`. Runs in time linear in the size of `text`, without recursion.
+void build_block_tree(std::string_view text, MarkdownOptions options, ReferenceMap& references,
+                      TextArena& arena, BlockTree& tree);
+
+}  // namespace skelda

@@ -1,0 +1,103 @@
+// The block structure of one document: a flat vector of nodes linked by indices, built by
+// the block phase in one pass over the lines and walked by the event iterator. Leaves keep
+// their lines as views (into the source or the parser's text arena) in one shared vector;
+// the lines of one leaf are contiguous because only the deepest open block takes lines.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "markdown/event.hpp"
+
+namespace skelda {
+
+inline constexpr std::uint32_t NO_NODE = 0xFFFFFFFFu;
+
+enum class BlockKind : std::uint8_t {
+    Document,
+    BlockQuote,
+    List,
+    ListItem,
+    FootnoteDefinition,
+    DefinitionList,
+    DefinitionTerm,
+    DefinitionDetails,
+    Paragraph,
+    Heading,
+    ThematicBreak,
+    IndentedCode,
+    FencedCode,
+    HtmlBlock,
+    Table,
+    MetadataBlock,
+    Removed,  // a paragraph that held only link reference definitions
+};
+
+struct BlockNode {
+    BlockKind kind = BlockKind::Document;
+    std::uint32_t parent = NO_NODE;
+    std::uint32_t first_child = NO_NODE;
+    std::uint32_t last_child = NO_NODE;
+    std::uint32_t next_sibling = NO_NODE;
+    // Leaves: their lines are tree.lines[line_begin, line_end). For a code block each line
+    // ends with "\n"; for an HTML block too; for a table the first is the header row.
+    std::uint32_t line_begin = 0;
+    std::uint32_t line_end = 0;
+
+    // List, list item, definition list and details.
+    bool ordered = false;
+    bool loose = false;  // lists: set as soon as a blank line separates two blocks
+    char delimiter = 0;  // list: the bullet or the character after the number
+    std::uint64_t start = 1;
+    std::uint32_t content_indent = 0;  // item, details: columns its content starts at
+
+    // Paragraph (first paragraph of a task list item): 0 none, 1 unticked, 2 ticked.
+    std::uint8_t task = 0;
+    // Paragraph: its last line was a lazy continuation line.
+    bool last_line_lazy = false;
+
+    // Heading.
+    std::uint8_t level = 0;
+    std::uint32_t attributes = NO_NODE;  // index into BlockTree::heading_attributes
+
+    // Fenced code.
+    char fence_char = 0;
+    std::uint32_t fence_length = 0;
+    std::uint32_t fence_indent = 0;
+    std::string_view info;  // unescaped
+
+    // HTML block kind, 1 to 7.
+    std::uint8_t html_kind = 0;
+
+    AlertKind alert = AlertKind::None;
+    MetadataKind metadata = MetadataKind::Yaml;
+
+    // Table: its alignments are tree.alignments[align_begin, align_begin + column_count).
+    std::uint32_t align_begin = 0;
+    std::uint32_t column_count = 0;
+
+    std::string_view label;  // footnote definition
+};
+
+// The id, classes and attributes of one heading; classes and attributes are ranges of
+// BlockTree::heading_classes and BlockTree::heading_attribute_list.
+struct HeadingAttributesEntry {
+    std::string_view id;
+    bool has_id = false;
+    std::uint32_t class_begin = 0;
+    std::uint32_t class_count = 0;
+    std::uint32_t attribute_begin = 0;
+    std::uint32_t attribute_count = 0;
+};
+
+struct BlockTree {
+    std::vector<BlockNode> nodes;  // nodes[0] is the document
+    std::vector<std::string_view> lines;
+    std::vector<Alignment> alignments;
+    std::vector<HeadingAttributesEntry> heading_attributes;
+    std::vector<std::string_view> heading_classes;
+    std::vector<HeadingAttribute> heading_attribute_list;
+};
+
+}  // namespace skelda
