@@ -246,13 +246,14 @@ TEST(Push, NothingToPublishSaysToBuildFirst) {
 }
 
 // The program's own push works on the fixed output directory. The test uses it only when
-// it is safe: it creates it if missing (and removes only what it created), adds a marker
-// file only when the directory holds no file, and skips when the directory is not the
-// user's own.
+// it is safe: it creates the directory if missing (and removes it only if it is then
+// empty), adds a marker file of its own for the time of the test so that there is
+// something to publish, and skips when the directory is not the user's own. The stand-in publishes
+// nothing.
 class ProgramPush : public ::testing::Test {
   protected:
     const std::string dir_ = std::string(OUTPUT_DIR);
-    const std::string marker_ = dir_ + ".skelda-push-test";
+    const std::string marker_ = dir_ + ".skelda-push-test-" + std::to_string(::getpid());
     bool created_dir_ = false;
     bool created_marker_ = false;
 
@@ -265,16 +266,9 @@ class ProgramPush : public ::testing::Test {
             GTEST_SKIP() << dir_ << " cannot be made; push is covered by the tests above";
         if (!check_output_dir_owned(dir_))
             GTEST_SKIP() << dir_ << " is not this user's own; push is covered by the tests above";
-        bool has_file = false;
-        std::error_code error;
-        for (fs::recursive_directory_iterator it(dir_, error), end; !error && it != end;
-             it.increment(error)) {
-            has_file = has_file || it->symlink_status().type() == fs::file_type::regular;
-        }
-        if (!has_file) {
-            write_text(marker_, "");
-            created_marker_ = true;
-        }
+        write_text(marker_, "");
+        created_marker_ = fs::exists(marker_);
+        ASSERT_TRUE(created_marker_);
     }
     void TearDown() override {
         if (created_marker_)
@@ -284,7 +278,8 @@ class ProgramPush : public ::testing::Test {
     }
 };
 
-TEST_F(ProgramPush, FindsRsyncOnThePathAndEndsBeforeIt) {
+// One test, so that no two processes of this suite share the directory at a time.
+TEST_F(ProgramPush, FindsRsyncOnThePathEndsBeforeItOrReportsItMissing) {
     StandIn rsync;
     testing::ProgramRun run =
         testing::run_program(SKELDA_BINARY, {"skelda", "push"}, {"PATH=" + rsync.bin_dir()});
@@ -295,12 +290,9 @@ TEST_F(ProgramPush, FindsRsyncOnThePathAndEndsBeforeIt) {
     EXPECT_FALSE(rsync.ended());
     rsync.release();
     EXPECT_TRUE(rsync.wait_until_ended());
-}
 
-TEST_F(ProgramPush, NoRsyncOnThePath) {
     TempDir empty;
-    testing::ProgramRun run =
-        testing::run_program(SKELDA_BINARY, {"skelda", "push"}, {"PATH=" + empty.path()});
+    run = testing::run_program(SKELDA_BINARY, {"skelda", "push"}, {"PATH=" + empty.path()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "Error: No such file or directory (os error 2)\n");
