@@ -1,20 +1,480 @@
-// Placeholder until the inline phase lands: each line becomes one Text event.
+// The inline phase: the scan of a leaf text into items and their conversion into events.
+// Brackets and links live in inline_links.cpp, delimiter runs in inline_emphasis.cpp,
+// math in inline_math.cpp.
 #include "markdown/inline_parser.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "markdown/inline_char_reference.hpp"
+#include "markdown/inline_impl.hpp"
+#include "markdown/unicode.hpp"
 
 namespace skelda {
 
-struct InlineParser::Impl {};
+namespace {
 
-InlineParser::InlineParser(MarkdownOptions, const ReferenceMap&, TextArena&)
-    : impl_(std::make_unique<Impl>()) {}
+// Leaves are indexed with 32-bit positions; a larger leaf (over 4 GiB of text in one
+// paragraph) is written as plain text, line by line, rather than parsed.
+constexpr std::size_t MAX_LEAF_BYTES = 0xFFFFFFF0u;
+
+constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
+constexpr std::string_view EN_DASH = "\xE2\x80\x93";
+constexpr std::string_view EM_DASH = "\xE2\x80\x94";
+constexpr std::string_view ELLIPSIS = "\xE2\x80\xA6";
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+}  // namespace
+
+InlineParser::Impl::Impl(MarkdownOptions options_, const ReferenceMap& references_,
+                         TextArena& arena_)
+    : options(options_), references(references_), arena(arena_) {
+    for (unsigned char c : std::string_view("\n\\&`<*_[]!", 10))
+        special[c] = true;
+    special[0] = true;
+    if (options.has(EXT_STRIKETHROUGH) || options.has(EXT_SUBSCRIPT))
+        special['~'] = true;
+    if (options.has(EXT_SUPERSCRIPT))
+        special['^'] = true;
+    if (options.has(EXT_MATH))
+        special['$'] = true;
+    if (options.has(EXT_SMART_PUNCTUATION)) {
+        for (unsigned char c : std::string_view("'\"-."))
+            special[c] = true;
+    }
+}
+
+void InlineParser::Impl::reset() {
+    pos = 0;
+    text_start = 0;
+    items.clear();
+    events.clear();
+    texts.clear();
+    matches.clear();
+    delims.clear();
+    last_delim = NONE;
+    brackets.clear();
+    link_floor = 0;
+    all_floor = 0;
+    last_bracket_char = 0;
+    backtick_last.clear();
+    backticks_scanned = false;
+    html.reset();
+    dollars.clear();
+    dollars_indexed = false;
+    dollar_cursor = 0;
+}
+
+void InlineParser::Impl::parse(std::span<const std::string_view> lines, std::vector<MdEvent>& out,
+                               const InlineContext& context) {
+    reset();
+    leaf.assign(lines, context.table_cell);
+    text = leaf.text();
+    leaf_bytes_seen += text.size();
+    if (text.size() > MAX_LEAF_BYTES) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                out.push_back(MdEvent::of(EventKind::SoftBreak));
+            out.push_back(MdEvent::of(EventKind::Text, lines[i]));
+        }
+        return;
+    }
+    if (context.table_cell)
+        special['|'] = true;
+    scan();
+    special['|'] = false;
+    process_emphasis(0);
+    emit(out);
+}
+
+std::string_view InlineParser::Impl::stable(std::size_t begin, std::size_t end) {
+    return leaf.stable(begin, end, arena);
+}
+
+std::string_view InlineParser::Impl::without_nul(std::string_view view) {
+    if (view.find('\0') == std::string_view::npos)
+        return view;
+    scratch.clear();
+    for (char c : view) {
+        if (c == '\0')
+            scratch.append(REPLACEMENT_CHARACTER);
+        else
+            scratch.push_back(c);
+    }
+    return arena.store(scratch);
+}
+
+std::uint32_t InlineParser::Impl::push_item(ItemKind kind, std::size_t begin, std::size_t end,
+                                            std::uint32_t payload) {
+    Item item;
+    item.kind = kind;
+    item.begin = static_cast<std::uint32_t>(begin);
+    item.end = static_cast<std::uint32_t>(end);
+    item.payload = payload;
+    items.push_back(item);
+    return static_cast<std::uint32_t>(items.size() - 1);
+}
+
+std::uint32_t InlineParser::Impl::push_event(const MdEvent& event) {
+    events.push_back(event);
+    return push_item(ItemKind::Event, pos, pos, static_cast<std::uint32_t>(events.size() - 1));
+}
+
+std::uint32_t InlineParser::Impl::push_built_text(std::string_view built) {
+    texts.push_back(built);
+    return push_item(ItemKind::BuiltText, pos, pos, static_cast<std::uint32_t>(texts.size() - 1));
+}
+
+void InlineParser::Impl::flush_text(std::size_t end) {
+    if (end > text_start)
+        push_item(ItemKind::Text, text_start, end);
+    text_start = end;
+}
+
+void InlineParser::Impl::own_text(std::size_t begin, std::size_t end) {
+    flush_text(begin);
+    push_item(ItemKind::Text, begin, end);
+    pos = end;
+    text_start = end;
+}
+
+void InlineParser::Impl::scan() {
+    const std::size_t n = text.size();
+    const char* data = text.data();
+    while (pos < n) {
+        while (pos < n && !special[static_cast<unsigned char>(data[pos])])
+            ++pos;
+        if (pos >= n)
+            break;
+        const std::size_t at = pos;
+        switch (data[at]) {
+            case '\n':
+                handle_line_end(at);
+                break;
+            case '\\':
+                handle_backslash(at);
+                break;
+            case '&':
+                handle_entity(at);
+                break;
+            case '`':
+                handle_backticks(at);
+                break;
+            case '<':
+                handle_angle(at);
+                break;
+            case '[':
+                handle_open_bracket(at, false);
+                break;
+            case '!':
+                if (at + 1 < n && data[at + 1] == '[')
+                    handle_open_bracket(at, true);
+                else
+                    ++pos;
+                break;
+            case ']':
+                handle_close_bracket(at);
+                break;
+            case '*':
+            case '_':
+            case '~':
+            case '^':
+                handle_delimiter_run(at);
+                break;
+            case '\'':
+            case '"':
+                handle_quote(at);
+                break;
+            case '-':
+                handle_dashes(at);
+                break;
+            case '.':
+                handle_dots(at);
+                break;
+            case '$':
+                handle_dollar(at);
+                break;
+            case '|':
+                // An escaped pipe of a table cell starts a new text.
+                if (leaf.is_replaced_pipe(at))
+                    flush_text(at);
+                ++pos;
+                break;
+            case '\0':
+                flush_text(at);
+                push_built_text(REPLACEMENT_CHARACTER);
+                pos = at + 1;
+                text_start = pos;
+                break;
+            default:
+                ++pos;
+                break;
+        }
+    }
+    flush_text(n);
+}
+
+void InlineParser::Impl::handle_line_end(std::size_t at) {
+    bool hard = at >= 2 && text[at - 1] == ' ' && text[at - 2] == ' ';
+    std::size_t end = at;
+    while (end > text_start && is_blank(text[end - 1]))
+        --end;
+    flush_text(end);
+    pos = at;
+    push_event(MdEvent::of(hard ? EventKind::HardBreak : EventKind::SoftBreak));
+    pos = at + 1;
+    while (pos < text.size() && is_blank(text[pos]))
+        ++pos;
+    text_start = pos;
+}
+
+void InlineParser::Impl::handle_backslash(std::size_t at) {
+    if (at + 1 < text.size()) {
+        char next = text[at + 1];
+        if (next == '\n') {
+            flush_text(at);
+            pos = at;
+            push_event(MdEvent::of(EventKind::HardBreak));
+            pos = at + 2;
+            while (pos < text.size() && is_blank(text[pos]))
+                ++pos;
+            text_start = pos;
+            return;
+        }
+        if (is_ascii_punctuation(static_cast<unsigned char>(next))) {
+            // The escaped character starts the next text and is not syntax.
+            flush_text(at);
+            text_start = at + 1;
+            pos = at + 2;
+            return;
+        }
+    }
+    pos = at + 1;
+}
+
+void InlineParser::Impl::handle_entity(std::size_t at) {
+    CharReference reference = scan_char_reference(text, at);
+    if (reference.length == 0) {
+        pos = at + 1;
+        return;
+    }
+    flush_text(at);
+    std::string_view decoded = reference.named;
+    if (reference.numeric) {
+        scratch.clear();
+        append_char_reference(reference, scratch);
+        decoded = arena.store(scratch);
+    }
+    pos = at;
+    push_built_text(decoded);
+    pos = at + reference.length;
+    text_start = pos;
+}
+
+std::size_t InlineParser::Impl::find_backtick_closer(std::size_t from, std::size_t run) {
+    // After one search has reached the end, every run after it has been recorded: a
+    // length whose latest run lies before `from` has no closer.
+    if (backticks_scanned && (run >= backtick_last.size() || backtick_last[run] < from + 1))
+        return std::string_view::npos;
+    std::size_t i = from;
+    const std::size_t n = text.size();
+    while (true) {
+        const void* found = std::memchr(text.data() + i, '`', n - i);
+        if (found == nullptr) {
+            backticks_scanned = true;
+            return std::string_view::npos;
+        }
+        std::size_t start = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        std::size_t end = start;
+        while (end < n && text[end] == '`')
+            ++end;
+        std::size_t length = end - start;
+        if (length >= backtick_last.size())
+            backtick_last.resize(length + 1, 0);
+        // Stored as position + 1 so that 0 means "none seen".
+        backtick_last[length] =
+            std::max(backtick_last[length], static_cast<std::uint32_t>(start + 1));
+        if (length == run)
+            return start;
+        i = end;
+    }
+}
+
+void InlineParser::Impl::handle_backticks(std::size_t at) {
+    std::size_t end = at;
+    while (end < text.size() && text[end] == '`')
+        ++end;
+    std::size_t run = end - at;
+    std::size_t closer = find_backtick_closer(end, run);
+    if (closer == std::string_view::npos) {
+        own_text(at, end);
+        return;
+    }
+    flush_text(at);
+    std::size_t begin = end;
+    std::size_t stop = closer;
+    std::string_view content;
+    bool has_line_end = std::memchr(text.data() + begin, '\n', stop - begin) != nullptr;
+    if (!has_line_end) {
+        if (stop - begin >= 2 && text[begin] == ' ' && text[stop - 1] == ' ') {
+            bool all_spaces = true;
+            for (std::size_t i = begin; i < stop; ++i) {
+                if (text[i] != ' ') {
+                    all_spaces = false;
+                    break;
+                }
+            }
+            if (!all_spaces) {
+                ++begin;
+                --stop;
+            }
+        }
+        content = without_nul(stable(begin, stop));
+    } else {
+        scratch.assign(text.substr(begin, stop - begin));
+        std::replace(scratch.begin(), scratch.end(), '\n', ' ');
+        if (scratch.size() >= 2 && scratch.front() == ' ' && scratch.back() == ' ' &&
+            scratch.find_first_not_of(' ') != std::string::npos) {
+            scratch.pop_back();
+            scratch.erase(0, 1);
+        }
+        content = without_nul(arena.store(scratch));
+    }
+    pos = at;
+    push_event(MdEvent::of(EventKind::CodeSpan, content));
+    pos = closer + run;
+    text_start = pos;
+}
+
+void InlineParser::Impl::handle_angle(std::size_t at) {
+    AutolinkMatch autolink = scan_autolink(text, at);
+    if (autolink.end != 0) {
+        flush_text(at);
+        std::string_view address = stable(at + 1, autolink.end - 1);
+        LinkData data;
+        data.kind = autolink.email ? LinkKind::Email : LinkKind::Autolink;
+        data.target = address;
+        pos = at;
+        push_event(MdEvent::open(Element::Link, data));
+        push_item(ItemKind::Text, at + 1, autolink.end - 1);
+        push_event(MdEvent::close(Element::Link, data));
+        pos = autolink.end;
+        text_start = pos;
+        return;
+    }
+    if (std::size_t end = html.scan(text, at)) {
+        flush_text(at);
+        pos = at;
+        push_event(MdEvent::of(EventKind::RawInlineHtml, without_nul(stable(at, end))));
+        pos = end;
+        text_start = pos;
+        return;
+    }
+    own_text(at, at + 1);
+}
+
+void InlineParser::Impl::handle_dashes(std::size_t at) {
+    std::size_t end = at;
+    while (end < text.size() && text[end] == '-')
+        ++end;
+    std::size_t n = end - at;
+    if (n < 2) {
+        pos = end;
+        return;
+    }
+    flush_text(at);
+    // Em dashes first, then en dashes, so that every hyphen is used: a run divisible by 3
+    // is all em dashes, an even one all en dashes.
+    std::size_t em = 0;
+    std::size_t en = 0;
+    if (n % 3 == 0) {
+        em = n / 3;
+    } else if (n % 2 == 0) {
+        en = n / 2;
+    } else if (n % 3 == 2) {
+        em = (n - 2) / 3;
+        en = 1;
+    } else {
+        em = (n - 4) / 3;
+        en = 2;
+    }
+    std::string_view dashes;
+    if (em == 1 && en == 0) {
+        dashes = EM_DASH;
+    } else if (em == 0 && en == 1) {
+        dashes = EN_DASH;
+    } else {
+        scratch.clear();
+        for (std::size_t i = 0; i < em; ++i)
+            scratch.append(EM_DASH);
+        for (std::size_t i = 0; i < en; ++i)
+            scratch.append(EN_DASH);
+        dashes = arena.store(scratch);
+    }
+    pos = at;
+    push_built_text(dashes);
+    pos = end;
+    text_start = pos;
+}
+
+void InlineParser::Impl::handle_dots(std::size_t at) {
+    if (at + 2 < text.size() && text[at + 1] == '.' && text[at + 2] == '.') {
+        flush_text(at);
+        pos = at;
+        push_built_text(ELLIPSIS);
+        pos = at + 3;
+        text_start = pos;
+        return;
+    }
+    pos = at + 1;
+}
+
+void InlineParser::Impl::emit(std::vector<MdEvent>& out) {
+    for (const Item& item : items) {
+        switch (item.kind) {
+            case ItemKind::Text:
+            case ItemKind::Bracket:
+                if (item.begin < item.end)
+                    out.push_back(MdEvent::of(EventKind::Text, stable(item.begin, item.end)));
+                break;
+            case ItemKind::BuiltText:
+                out.push_back(MdEvent::of(EventKind::Text, texts[item.payload]));
+                break;
+            case ItemKind::Event:
+                out.push_back(events[item.payload]);
+                break;
+            case ItemKind::Delimiter:
+                for (std::int32_t m = item.close_head; m != NONE; m = matches[m].next_close)
+                    out.push_back(MdEvent::close(matches[m].element));
+                // Unmatched characters of a run are one text each.
+                for (std::uint32_t i = item.begin + item.close_used; i < item.end - item.open_used;
+                     ++i)
+                    out.push_back(MdEvent::of(EventKind::Text, stable(i, i + 1)));
+                for (std::int32_t m = item.open_head; m != NONE; m = matches[m].next_open)
+                    out.push_back(MdEvent::open(matches[m].element));
+                break;
+            case ItemKind::Removed:
+                break;
+        }
+    }
+}
+
+InlineParser::InlineParser(MarkdownOptions options, const ReferenceMap& references,
+                           TextArena& arena)
+    : impl_(std::make_unique<Impl>(options, references, arena)) {}
+
 InlineParser::~InlineParser() = default;
 
 void InlineParser::parse(std::span<const std::string_view> lines, std::vector<MdEvent>& out,
-                         const InlineContext&) {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) out.push_back(MdEvent::of(EventKind::SoftBreak));
-        out.push_back(MdEvent::of(EventKind::Text, lines[i]));
-    }
+                         const InlineContext& context) {
+    impl_->parse(lines, out, context);
+}
+
+void InlineParser::set_document_length(std::size_t length) {
+    impl_->document_length = length;
 }
 
 }  // namespace skelda

@@ -3,6 +3,7 @@
 // a leaf; the event vector is reused from leaf to leaf.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -37,6 +38,11 @@ class InlineParser {
     // phase drops them). Lines are views into the source or into the arena.
     void parse(std::span<const std::string_view> lines, std::vector<MdEvent>& out,
                const InlineContext& context = {});
+
+    // The length of the whole document. Reference links may expand to at most
+    // max(length, 100,000) bytes of destinations and titles per document; until this is
+    // called, the leaf texts parsed so far stand for the length.
+    void set_document_length(std::size_t length);
 
   private:
     struct Impl;
