@@ -1,0 +1,47 @@
+// Builds one site for the browser tests: the notes root and the output directory come
+// from the command line, so that the tests never write into the program's own fixed
+// output directory.
+//
+//   browser_build_site NOTES_ROOT OUTPUT_DIR
+//
+// Progress goes to standard output; an error is reported on standard error with status 1.
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+
+#include "main/build.hpp"
+
+namespace {
+
+// The absolute form of a directory argument, ending in "/" as the build expects.
+std::string absolute_directory(const char* argument) {
+    std::error_code error;
+    std::string path = std::filesystem::absolute(argument, error).string();
+    if (error)
+        path = argument;
+    if (!path.ends_with('/'))
+        path += '/';
+    return path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: browser_build_site NOTES_ROOT OUTPUT_DIR\n";
+        return 2;
+    }
+    const skelda::BuildPaths paths{absolute_directory(argv[1]), absolute_directory(argv[2])};
+    const auto built = skelda::run_build(paths, std::cout);
+    std::cout.flush();
+    if (!built) {
+        std::cerr << "Error: " << built.error().message;
+        for (const auto& cause : built.error().causes)
+            std::cerr << ": " << cause;
+        std::cerr << '\n';
+        return 1;
+    }
+    return 0;
+}
