@@ -65,7 +65,7 @@ class BlockBuilder {
     std::size_t scan_metadata(std::size_t pos);
     void process_line(std::string_view line, bool followed_by_lf);
     void process_repeated_blank();
-    bool continue_container(std::uint32_t index, bool& line_done);
+    bool continue_container(std::size_t depth, bool& line_done);
     void open_new_blocks(std::uint32_t& container, bool& line_done);
     void add_line_to(std::uint32_t container);
 
@@ -76,6 +76,11 @@ class BlockBuilder {
     bool start_setext_heading(std::uint32_t container, int level);
     bool start_table(std::uint32_t container);
     bool start_list_item(std::uint32_t& container, bool& line_done);
+    bool start_footnote_definition(std::uint32_t& container);
+    bool start_definition(std::uint32_t& container);
+    std::uint32_t make_term(std::uint32_t paragraph, bool paragraph_open);
+    std::size_t take_list_padding(std::size_t marker_length);
+    std::string_view normalize_footnote_label(std::string_view label);
 
     // Tree.
     std::uint32_t add_child(BlockKind kind);
@@ -122,8 +127,14 @@ class BlockBuilder {
     // sum of the content indents of the open items (see process_repeated_blank).
     bool previous_raw_blank_ = false;
     std::size_t repeated_blank_indent_ = 0;
-    // The list item opened on the current line, if any.
+    // The rest of the previous line was blank (after its container markers).
+    bool previous_line_blank_ = false;
+    // The list item or definition details opened on the current line, if any.
     std::uint32_t item_opened_ = NO_NODE;
+    // A footnote definition whose first line held nothing after the colon: its next
+    // line is its first content line, whatever its indentation.
+    std::uint32_t footnote_first_line_ = NO_NODE;
+    std::uint32_t first_line_footnote_ = NO_NODE;  // opened on the current line
     // An alert block quote whose tag line was the previous line: a following paragraph
     // line joins it lazily.
     std::uint32_t alert_lazy_ = NO_NODE;
@@ -322,6 +333,7 @@ std::uint32_t BlockBuilder::add_child(BlockKind kind) {
     child.kind = kind;
     child.parent = parent;
     child.line_begin = child.line_end = static_cast<std::uint32_t>(tree_.lines.size());
+    child.prev_sibling = node(parent).last_child;
     tree_.nodes.push_back(child);
     BlockNode& p = node(parent);
     if (p.last_child == NO_NODE) {
@@ -344,22 +356,23 @@ void BlockBuilder::note_blank_separation(std::uint32_t parent) {
     if (blank == NO_NODE)
         return;
     pending_blank_ = NO_NODE;
+    auto is_list_part = [](BlockKind k) {
+        return k == BlockKind::List || k == BlockKind::ListItem || k == BlockKind::DefinitionList ||
+               k == BlockKind::DefinitionDetails;
+    };
     BlockKind parent_kind = kind_of(parent);
-    if (parent_kind != BlockKind::List && parent_kind != BlockKind::ListItem)
+    if (!is_list_part(parent_kind))
         return;
     if (blank != parent) {
         std::uint32_t up = node(blank).parent;
         while (up != parent) {
-            if (up == NO_NODE)
-                return;
-            BlockKind k = kind_of(up);
-            if (k != BlockKind::List && k != BlockKind::ListItem)
+            if (up == NO_NODE || !is_list_part(kind_of(up)))
                 return;
             up = node(up).parent;
         }
     }
-    std::uint32_t list = parent_kind == BlockKind::List ? parent : node(parent).parent;
-    node(list).loose = true;
+    bool is_list = parent_kind == BlockKind::List || parent_kind == BlockKind::DefinitionList;
+    node(is_list ? parent : node(parent).parent).loose = true;
 }
 
 void BlockBuilder::close_tip() {
@@ -400,8 +413,9 @@ void BlockBuilder::close_unmatched() {
 }
 
 // Whether the open block `index` continues on the current line; consumes its marker.
-bool BlockBuilder::continue_container(std::uint32_t index, bool& line_done) {
+bool BlockBuilder::continue_container(std::size_t depth, bool& line_done) {
     find_next_nonspace();
+    std::uint32_t index = open_[depth];
     BlockNode& n = node(index);
     switch (n.kind) {
         case BlockKind::BlockQuote:
@@ -412,6 +426,7 @@ bool BlockBuilder::continue_container(std::uint32_t index, bool& line_done) {
                 advance_offset(1, true);
             return true;
         case BlockKind::ListItem:
+        case BlockKind::DefinitionDetails:
             if (indent_ >= n.content_indent) {
                 advance_offset(n.content_indent, true);
                 return true;
@@ -448,7 +463,18 @@ bool BlockBuilder::continue_container(std::uint32_t index, bool& line_done) {
         case BlockKind::Table:
             return !blank_;
         case BlockKind::List:
+        case BlockKind::DefinitionList:
             return true;
+        case BlockKind::FootnoteDefinition: {
+            // A definition needs no marker and takes every line, up to a non-blank line after
+            // a blank one while nothing is open inside it (a list in it keeps it open).
+            if (!previous_line_blank_ || blank_)
+                return true;
+            std::size_t inside = open_.size() - depth - 1;
+            bool innermost =
+                inside == 0 || (inside == 1 && kind_of(open_.back()) == BlockKind::IndentedCode);
+            return !innermost;
+        }
         default:
             return false;
     }
@@ -478,7 +504,7 @@ void BlockBuilder::process_line(std::string_view line, bool followed_by_lf) {
     std::size_t matched = 1;
     bool all_matched = true;
     for (; matched < open_.size(); ++matched) {
-        if (!continue_container(open_[matched], line_done)) {
+        if (!continue_container(matched, line_done)) {
             all_matched = false;
             break;
         }
@@ -488,6 +514,7 @@ void BlockBuilder::process_line(std::string_view line, bool followed_by_lf) {
     if (line_done) {
         pending_blank_ = NO_NODE;
         previous_raw_blank_ = false;
+        previous_line_blank_ = false;
         return;
     }
 
@@ -515,6 +542,16 @@ void BlockBuilder::process_line(std::string_view line, bool followed_by_lf) {
     }
     pending_blank_ = NO_NODE;
     previous_raw_blank_ = raw_blank && !line_done;
+    previous_line_blank_ = blank_ && !line_done;
+    if (footnote_first_line_ != NO_NODE) {
+        // The line that opened the definition keeps it pending; the next one is taken.
+        if (footnote_first_line_ == first_line_footnote_) {
+            previous_line_blank_ = false;
+        } else {
+            footnote_first_line_ = NO_NODE;
+        }
+    }
+    first_line_footnote_ = NO_NODE;
     if (previous_raw_blank_) {
         repeated_blank_indent_ = 0;
         for (std::uint32_t index : open_) {
@@ -571,6 +608,16 @@ void BlockBuilder::open_new_blocks(std::uint32_t& container, bool& line_done) {
         bool indented = indent_ >= CODE_INDENT;
         char c = peek(first_nonspace_);
         std::string_view rest = rest_at(first_nonspace_);
+        if (container == footnote_first_line_ && first_line_footnote_ != container) {
+            // The first content line of a definition whose marker line was empty.
+            footnote_first_line_ = NO_NODE;
+            advance_to_next_nonspace();
+            continue;
+        }
+        if (!indented && c == '[' && has(EXT_FOOTNOTES) && start_footnote_definition(container)) {
+            maybe_lazy = false;
+            continue;
+        }
         if (!indented && c == '>') {
             close_unmatched();
             if (start_block_quote(container, line_done))
@@ -634,6 +681,11 @@ void BlockBuilder::open_new_blocks(std::uint32_t& container, bool& line_done) {
         if (!indented && start_list_item(container, line_done)) {
             if (line_done)
                 return;
+            maybe_lazy = false;
+            continue;
+        }
+        if (!indented && c == ':' && has(EXT_DEFINITION_LISTS) &&
+            container_kind != BlockKind::Table && start_definition(container)) {
             maybe_lazy = false;
             continue;
         }
@@ -790,26 +842,7 @@ bool BlockBuilder::start_list_item(std::uint32_t& container, bool& line_done) {
             return false;
     }
     std::size_t marker_indent = indent_;
-    // Padding: the blanks after the marker, 1 to 4 columns; five or more mean the item
-    // starts with indented code and only one counts.
-    advance_offset(first_nonspace_ + marker.length - offset_, false);
-    std::size_t save_offset = offset_;
-    std::size_t save_column = column_;
-    bool save_partial = partially_consumed_tab_;
-    while (column_ - save_column <= 5 && is_blank_char(peek(offset_)))
-        advance_offset(1, true);
-    std::size_t spaces = column_ - save_column;
-    std::size_t padding;
-    if (spaces >= 5 || spaces < 1 || offset_ >= line_.size()) {
-        padding = marker.length + 1;
-        offset_ = save_offset;
-        column_ = save_column;
-        partially_consumed_tab_ = save_partial;
-        if (spaces > 0)
-            advance_offset(1, true);
-    } else {
-        padding = marker.length + spaces;
-    }
+    std::size_t padding = take_list_padding(marker.length);
     close_unmatched();
     BlockNode& c = node(container);
     if (c.kind != BlockKind::List || c.ordered != marker.ordered ||
@@ -851,6 +884,155 @@ bool BlockBuilder::start_list_item(std::uint32_t& container, bool& line_done) {
     return true;
 }
 
+// Consumes a list or definition marker of `marker_length` bytes at first_nonspace_ and the
+// blanks after it, and returns the marker's width plus the blanks that count: 1 to 4
+// columns; five or more mean the content starts with indented code and only one counts.
+std::size_t BlockBuilder::take_list_padding(std::size_t marker_length) {
+    advance_offset(first_nonspace_ + marker_length - offset_, false);
+    std::size_t save_offset = offset_;
+    std::size_t save_column = column_;
+    bool save_partial = partially_consumed_tab_;
+    while (column_ - save_column <= 5 && is_blank_char(peek(offset_)))
+        advance_offset(1, true);
+    std::size_t spaces = column_ - save_column;
+    if (spaces >= 5 || spaces < 1 || offset_ >= line_.size()) {
+        offset_ = save_offset;
+        column_ = save_column;
+        partially_consumed_tab_ = save_partial;
+        if (spaces > 0)
+            advance_offset(1, true);
+        return marker_length + 1;
+    }
+    return marker_length + spaces;
+}
+
+std::string_view BlockBuilder::normalize_footnote_label(std::string_view label) {
+    bool clean = !label.empty() && !is_blank_char(label.front()) && !is_blank_char(label.back());
+    for (std::size_t i = 0; clean && i < label.size(); ++i) {
+        if (label[i] == '\t' || (label[i] == ' ' && i + 1 < label.size() && label[i + 1] == ' ')) {
+            clean = false;
+        }
+    }
+    if (clean)
+        return label;
+    scratch_.clear();
+    for (char c : trim_blanks(label)) {
+        if (is_blank_char(c)) {
+            if (scratch_.empty() || scratch_.back() != ' ')
+                scratch_.push_back(' ');
+        } else {
+            scratch_.push_back(c);
+        }
+    }
+    return arena_.store(scratch_);
+}
+
+// `[^label]:` opens a footnote definition; its content starts right after the colon.
+bool BlockBuilder::start_footnote_definition(std::uint32_t& container) {
+    std::string_view label;
+    std::size_t taken = 0;
+    if (!scan_footnote_definition(rest_at(first_nonspace_), label, taken))
+        return false;
+    close_unmatched();
+    // A definition is never the direct child of another: a new one closes the open one.
+    while (!can_contain(kind_of(tip()), BlockKind::FootnoteDefinition))
+        close_tip();
+    if (kind_of(tip()) == BlockKind::FootnoteDefinition)
+        close_tip();
+    container = add_child(BlockKind::FootnoteDefinition);
+    node(container).label = normalize_footnote_label(label);
+    advance_offset(first_nonspace_ + taken - offset_, false);
+    if (is_blank_text(rest_at(offset_))) {
+        footnote_first_line_ = container;
+        first_line_footnote_ = container;
+    }
+    return true;
+}
+
+// Turns `paragraph` into a definition term: it joins the definition list right before
+// it, or becomes the first term of a new list that takes its place. The list becomes the
+// open block where the paragraph was open, or is reopened under it.
+std::uint32_t BlockBuilder::make_term(std::uint32_t paragraph, bool paragraph_open) {
+    std::uint32_t previous = node(paragraph).prev_sibling;
+    std::uint32_t list;
+    if (previous != NO_NODE && kind_of(previous) == BlockKind::DefinitionList) {
+        list = previous;
+        std::uint32_t parent = node(paragraph).parent;
+        node(parent).last_child = list;
+        node(list).next_sibling = NO_NODE;
+        BlockNode& term = node(paragraph);
+        term.kind = BlockKind::DefinitionTerm;
+        term.parent = list;
+        term.prev_sibling = node(list).last_child;
+        node(node(list).last_child).next_sibling = paragraph;
+        node(list).last_child = paragraph;
+    } else {
+        list = paragraph;
+        std::uint32_t term = static_cast<std::uint32_t>(tree_.nodes.size());
+        BlockNode child;
+        child.kind = BlockKind::DefinitionTerm;
+        child.parent = list;
+        child.line_begin = node(paragraph).line_begin;
+        child.line_end = node(paragraph).line_end;
+        tree_.nodes.push_back(child);
+        BlockNode& n = node(list);
+        n.kind = BlockKind::DefinitionList;
+        n.first_child = n.last_child = term;
+        n.loose = false;
+    }
+    if (paragraph_open) {
+        open_.back() = list;
+    } else {
+        open_.push_back(list);
+    }
+    return list;
+}
+
+// A `:` line starts a definition where a term is possible: under a paragraph of the same
+// container (it becomes the term), after a blank line that follows such a paragraph, or
+// in an open definition list (another definition of the last term).
+bool BlockBuilder::start_definition(std::uint32_t& container) {
+    BlockKind kind = kind_of(container);
+    std::uint32_t list = NO_NODE;
+    bool loose = false;
+    if (kind == BlockKind::Paragraph) {
+        BlockNode& p = node(container);
+        if (p.task != 0)
+            return false;
+        std::span<const std::string_view> lines(tree_.lines.data() + p.line_begin,
+                                                p.line_end - p.line_begin);
+        p.line_begin +=
+            static_cast<std::uint32_t>(take_reference_definitions(lines, references_, arena_));
+        if (p.line_begin == p.line_end)
+            return false;
+        list = make_term(container, true);
+    } else if (kind == BlockKind::DefinitionList) {
+        close_unmatched();
+        list = container;
+        loose = previous_line_blank_;
+    } else if (previous_line_blank_) {
+        std::uint32_t last = node(container).last_child;
+        if (last == NO_NODE || kind_of(last) != BlockKind::Paragraph || node(last).task != 0) {
+            return false;
+        }
+        close_unmatched();
+        if (tip() != container)
+            return false;
+        list = make_term(last, false);
+        loose = true;
+    } else {
+        return false;
+    }
+    if (loose)
+        node(list).loose = true;
+    std::size_t marker_indent = indent_;
+    std::size_t padding = take_list_padding(1);
+    container = add_child(BlockKind::DefinitionDetails);
+    node(container).content_indent = static_cast<std::uint32_t>(marker_indent + padding);
+    item_opened_ = container;
+    return true;
+}
+
 void BlockBuilder::add_line_to(std::uint32_t container) {
     BlockKind kind = kind_of(container);
     if (blank_) {
@@ -859,8 +1041,8 @@ void BlockBuilder::add_line_to(std::uint32_t container) {
         // after the marker of an item that has no content yet.
         bool counts = kind != BlockKind::BlockQuote && kind != BlockKind::FencedCode &&
                       kind != BlockKind::HtmlBlock &&
-                      !(kind == BlockKind::ListItem && container == item_opened_ &&
-                        node(container).first_child == NO_NODE);
+                      !((kind == BlockKind::ListItem || kind == BlockKind::DefinitionDetails) &&
+                        container == item_opened_ && node(container).first_child == NO_NODE);
         blank_node_ = counts ? container : NO_NODE;
     }
     switch (kind) {

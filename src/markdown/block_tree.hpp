@@ -40,6 +40,7 @@ struct BlockNode {
     std::uint32_t first_child = NO_NODE;
     std::uint32_t last_child = NO_NODE;
     std::uint32_t next_sibling = NO_NODE;
+    std::uint32_t prev_sibling = NO_NODE;
     // Leaves: their lines are tree.lines[line_begin, line_end). For a code block each line
     // ends with "\n"; for an HTML block too; for a table the first is the header row.
     std::uint32_t line_begin = 0;
