@@ -1,0 +1,524 @@
+#include "main/build.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "main/error_report.hpp"
+#include "main/test_support.hpp"
+#include "types/asset/embedded_assets.hpp"
+
+namespace skelda {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text;
+using testing::TempDir;
+using testing::write_text;
+
+constexpr uid_t NOBODY = 65534;
+const std::string GREEN = "\x1b[92m", YELLOW = "\x1b[93m", RESET = "\x1b[0m";
+
+std::string building(const std::string& path) {
+    return GREEN + "Building: " + path + RESET;
+}
+std::string skipped(const std::string& path) {
+    return YELLOW + "Skipped (Only4MJ): " + path + RESET;
+}
+std::string copying(const std::string& from, const std::string& to) {
+    return GREEN + "Copie image " + from + " - " + to + RESET;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::multiset<std::string> as_set(const std::vector<std::string>& lines) {
+    return {lines.begin(), lines.end()};
+}
+
+std::set<std::string> embedded_names() {
+    std::set<std::string> names;
+    for (const EmbeddedAsset& asset : EMBEDDED_ASSETS)
+        names.insert(std::string(asset.file_name));
+    return names;
+}
+
+std::set<std::string> with_embedded(std::set<std::string> names) {
+    names.merge(embedded_names());
+    return names;
+}
+
+// The names of a directory in the order the operating system lists them, which is the
+// order of the walk.
+std::vector<std::string> listing(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir.c_str());
+    while (const dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(d);
+    return names;
+}
+
+std::string note_text(const std::string& title, const std::string& tags,
+                      const std::string& body = "Du texte.") {
+    return "# " + title + "\n\n" + tags + "\n\n" + body + "\n";
+}
+
+std::string post_title(const std::string& title) {
+    return "<h1 class=\"post-title\">" + title + "</h1>";
+}
+
+std::string index_item(const std::string& page, const std::string& title) {
+    return "<li><a href=\"" + page + "\">" + title + "</a></li>";
+}
+
+// A notes root (with its pictures folder) and an output directory in a temporary folder.
+class Campaign {
+  public:
+    Campaign() {
+        fs::create_directories(notes + "images");
+        fs::permissions(base.path(),
+                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    }
+    void note(const std::string& relative, const std::string& content) {
+        fs::create_directories(fs::path(notes + relative).parent_path());
+        write_text(notes + relative, content);
+    }
+    void picture(const std::string& relative, const std::string& content) {
+        note("images/" + relative, content);
+    }
+    Result<void> build() { return run_build(BuildPaths{notes, out}, console); }
+    std::vector<std::string> lines() const { return lines_of(console.str()); }
+    std::set<std::string> output_files() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(out))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    std::string page(const std::string& name) const { return read_text(out + name); }
+
+    TempDir base;
+    const std::string notes = base.dir() + "notes/";
+    const std::string out = base.dir() + "out/";
+    std::ostringstream console;
+};
+
+TEST(Build, FreshOutputDirectoryReceivesTheWholeSite) {
+    Campaign c;
+    c.note("Une aventure de Vastmoor.md",
+           note_text("Une aventure de Vastmoor", "#Page #campagne", "Bienvenue à Vastmoor."));
+    c.note("Lieux/Taverne.md", note_text("Taverne", "#lieu #campagne"));
+    c.picture("carte.png", "PNG-carte");
+    c.picture("cartes/port.png", "PNG-port");
+    ASSERT_FALSE(fs::exists(c.out));
+
+    auto built = c.build();
+    ASSERT_TRUE(built) << built.error().message;
+
+    EXPECT_EQ(c.output_files(),
+              with_embedded({"carte.png", "port.png", "Taverne.html", "index.html", "tags.html"}));
+    for (const EmbeddedAsset& asset : EMBEDDED_ASSETS)
+        EXPECT_TRUE(c.page(std::string(asset.file_name)) == asset.content) << asset.file_name;
+    EXPECT_EQ(c.page("port.png"), "PNG-port");
+    EXPECT_NE(c.page("index.html").find(post_title("Une aventure de Vastmoor")), std::string::npos);
+    EXPECT_NE(c.page("index.html").find("Bienvenue à Vastmoor."), std::string::npos);
+    EXPECT_NE(c.page("Taverne.html").find(post_title("Taverne")), std::string::npos);
+
+    std::string tags = c.page("tags.html");
+    EXPECT_NE(tags.find(index_item("Taverne.html", "Taverne")), std::string::npos);
+    EXPECT_NE(tags.find(index_item("Une aventure de Vastmoor.html", "Une aventure de Vastmoor")),
+              std::string::npos);
+
+    // The pictures first, then one line per note, nothing at the end.
+    std::vector<std::string> lines = c.lines();
+    ASSERT_EQ(lines.size(), 4u) << c.console.str();
+    EXPECT_EQ(as_set({lines[0], lines[1]}),
+              as_set({copying(c.notes + "images/carte.png", c.out + "carte.png"),
+                      copying(c.notes + "images/cartes/port.png", c.out + "port.png")}));
+    EXPECT_EQ(as_set({lines[2], lines[3]}),
+              as_set({building(c.notes + "Une aventure de Vastmoor.md"),
+                      building(c.notes + "Lieux/Taverne.md")}));
+}
+
+TEST(Build, CreatedOutputDirectoryIsPrivateWhateverTheUmask) {
+    Campaign c;
+    c.note("Une aventure de Vastmoor.md", note_text("Une aventure de Vastmoor", "#Page"));
+    mode_t saved = ::umask(0);
+    auto first = c.build();
+    auto second = c.build();  // the ownership check accepts what the first build made
+    ::umask(saved);
+    ASSERT_TRUE(first) << first.error().message;
+    ASSERT_TRUE(second) << second.error().message;
+    struct stat info {};
+    ASSERT_EQ(::stat(c.out.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0755u);
+}
+
+TEST(Build, EarlierFilesStaySameNamedFilesAreReplaced) {
+    Campaign c;
+    c.note("Une aventure de Vastmoor.md", note_text("Une aventure de Vastmoor", "#Page"));
+    c.note("Taverne.md", note_text("Taverne", "#lieu", "La nouvelle taverne."));
+    fs::create_directories(c.out);
+    write_text(c.out + "Ancienne note.html", "page of a deleted note");
+    write_text(c.out + "Taverne.html", std::string(100000, 'x'));
+    write_text(c.out + "index.html", "old index");
+    write_text(c.out + "jdr.css", "old stylesheet");
+
+    auto built = c.build();
+    ASSERT_TRUE(built) << built.error().message;
+    EXPECT_EQ(c.page("Ancienne note.html"), "page of a deleted note");
+    EXPECT_NE(c.page("Taverne.html").find("La nouvelle taverne."), std::string::npos);
+    EXPECT_EQ(c.page("Taverne.html").find("xxx"), std::string::npos);
+    EXPECT_NE(c.page("index.html").find(post_title("Une aventure de Vastmoor")), std::string::npos);
+    EXPECT_TRUE(c.page("jdr.css") == EMBEDDED_ASSETS[0].content);
+    EXPECT_FALSE(fs::exists(c.out + "Une aventure de Vastmoor.html"));
+}
+
+TEST(Build, WithoutAPublishedCampaignNoteTheRenameFails) {
+    struct Case {
+        const char* name;
+        bool campaign_note_for_gm;
+    };
+    for (Case row : {Case{"no campaign note", false}, Case{"campaign note for the GM", true}}) {
+        SCOPED_TRACE(row.name);
+        Campaign c;
+        c.note("Taverne.md", note_text("Taverne", "#lieu"));
+        if (row.campaign_note_for_gm)
+            c.note("Une aventure de Vastmoor.md", note_text("Une aventure de Vastmoor", "#MJ"));
+
+        auto built = c.build();
+        ASSERT_FALSE(built);
+        std::ostringstream report;
+        report << ErrorReport{built.error()};
+        EXPECT_EQ(report.str(), "Error: No such file or directory (os error 2)\n");
+        EXPECT_EQ(c.output_files(), with_embedded({"Taverne.html"}));
+        std::multiset<std::string> expected{building(c.notes + "Taverne.md")};
+        if (row.campaign_note_for_gm)
+            expected.insert(skipped(c.notes + "Une aventure de Vastmoor.md"));
+        EXPECT_EQ(as_set(c.lines()), expected);
+    }
+}
+
+TEST(Build, OnlyRegularFilesWithTheExactExtensionMdAreNotes) {
+    Campaign c;
+    c.note("Une aventure de Vastmoor.md", note_text("Une aventure de Vastmoor", "#Page"));
+    c.note("notes.MD", note_text("notes", "#lieu"));
+    c.note("Notes.Md", note_text("Notes", "#lieu"));
+    c.note("README.txt", "lisez-moi");
+    c.note(".md", note_text("caché", "#lieu"));
+    c.note("Lieux/Réel.md", note_text("Réel", "#lieu"));
+    fs::create_symlink(c.notes + "Lieux/Réel.md", c.notes + "lien.md");
+    fs::create_directory_symlink(c.notes + "Lieux", c.notes + "Raccourci");
+    c.note("archive.md/Vieux.md", note_text("Vieux", "#archive"));
+    c.note(".cache/Caché.md", note_text("Caché", "#lieu"));      // hidden folders are entered too
+    c.note("images/Légende.md", note_text("Légende", "#lieu"));  // and the pictures folder
+    c.note(std::string("caf\xe9.md"), note_text("café", "#lieu"));
+
+    auto built = c.build();
+    ASSERT_TRUE(built) << built.error().message;
+    std::string odd_name = "caf\xEF\xBF\xBD.md";  // invalid UTF-8 shown as U+FFFD
+    EXPECT_EQ(
+        as_set(c.lines()),
+        as_set({building(c.notes + "Une aventure de Vastmoor.md"),
+                building(c.notes + "Lieux/Réel.md"), building(c.notes + "archive.md/Vieux.md"),
+                building(c.notes + ".cache/Caché.md"), building(c.notes + "images/Légende.md"),
+                building(c.notes + odd_name),
+                copying(c.notes + "images/Légende.md", c.out + "Légende.md")}));
+    EXPECT_EQ(c.output_files(),
+              with_embedded({"index.html", "tags.html", "Réel.html", "Vieux.html", "Caché.html",
+                             "Légende.html", "Légende.md", "caf\xe9.html"}));
+}
+
+TEST(Build, NoteCandidates) {
+    TempDir dir;
+    fs::create_directory(dir.path() + "/archive.md");
+    fs::create_directory(dir.path() + "/dossier");
+    fs::create_directory_symlink(dir.path() + "/dossier", dir.path() + "/lien");
+    struct Case {
+        std::string path;
+        bool candidate;
+    };
+    const Case cases[] = {
+        {"a/Grom.md", true},
+        {"a/notes.md.md", true},
+        {"a/Acte 1.2.md", true},
+        {"a/notes.MD", false},
+        {"a/notes.Md", false},
+        {"a/README.txt", false},
+        {"a/.md", false},
+        {"a/..", false},
+        {"a/Lore", false},
+        {"a/x.md.bak", false},
+        {"a/x.md.", false},
+        {"a/.cache.md", true},
+        {dir.path() + "/dossier", true},
+        {dir.path() + "/lien", true},  // links followed
+        {dir.path() + "/archive.md", true},
+        {dir.path() + "/absent", false},
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(is_note_candidate(row.path), row.candidate) << row.path;
+}
+
+TEST(Build, GameMasterNoteIsSkippedAndNeverIndexed) {
+    Campaign c;
+    c.note("Une aventure de Vastmoor.md", note_text("Une aventure de Vastmoor", "#Page"));
+    c.note("PNJ/Grom.md", note_text("Grom", "#pnj"));
+    c.note("PNJ/Traître.md", note_text("Traître", "#pnj #secret #MJ"));
+
+    auto built = c.build();
+    ASSERT_TRUE(built) << built.error().message;
+    EXPECT_EQ(as_set(c.lines()),
+              as_set({building(c.notes + "Une aventure de Vastmoor.md"),
+                      building(c.notes + "PNJ/Grom.md"), skipped(c.notes + "PNJ/Traître.md")}));
+    EXPECT_FALSE(fs::exists(c.out + "Traître.html"));
+    std::string tags = c.page("tags.html");
+    EXPECT_NE(tags.find(index_item("Grom.html", "Grom")), std::string::npos);
+    EXPECT_EQ(tags.find("Traître"), std::string::npos);
+    EXPECT_EQ(tags.find("#secret"), std::string::npos);
+    EXPECT_EQ(tags.find("#MJ"), std::string::npos);
+}
+
+TEST(Build, NoPublishedNoteStillWritesAnEmptyTagIndex) {
+    // Only a game-master note, and a campaign page left by an earlier build.
+    Campaign c;
+    c.note("Secret.md", note_text("Secret", "#MJ"));
+    fs::create_directories(c.out);
+    write_text(c.out + "Une aventure de Vastmoor.html", "earlier campaign page");
+
+    auto built = c.build();
+    ASSERT_TRUE(built) << built.error().message;
+    EXPECT_EQ(c.page("index.html"), "earlier campaign page");
+    EXPECT_NE(c.page("tags.html").find("<div id=tagpage></div>"), std::string::npos);
+    EXPECT_EQ(c.lines(), std::vector<std::string>{skipped(c.notes + "Secret.md")});
+}
+
+TEST(Build, TwoNotesWithOneFileNameTheLaterPageWins) {
+    Campaign c;
+    c.note("Une aventure de Vastmoor.md", note_text("Une aventure de Vastmoor", "#Page"));
+    c.note("Lieux/Taverne.md", note_text("Taverne", "#lieu", "La taverne des lieux."));
+    c.note("Archives/Taverne.md", note_text("Taverne", "#lieu", "La taverne des archives."));
+
+    auto built = c.build();
+    ASSERT_TRUE(built) << built.error().message;
+    std::string printed = c.console.str();
+    size_t lieux = printed.find(building(c.notes + "Lieux/Taverne.md"));
+    size_t archives = printed.find(building(c.notes + "Archives/Taverne.md"));
+    ASSERT_NE(lieux, std::string::npos);
+    ASSERT_NE(archives, std::string::npos);
+    EXPECT_NE(c.page("Taverne.html")
+                  .find(lieux > archives ? "La taverne des lieux." : "La taverne des archives."),
+              std::string::npos);
+    // Both stand in the tag index, with the one page as target.
+    std::string tags = c.page("tags.html");
+    std::string item = index_item("Taverne.html", "Taverne");
+    EXPECT_NE(tags.find(item + item), std::string::npos);
+}
+
+TEST(Build, NoteThatIsNotUtf8StopsTheBuildAfterTheEarlierPages) {
+    Campaign c;
+    c.note("Lieux/premier.md", "");
+    c.note("Lieux/second.md", "");
+    // The walk takes a folder's entries in listing order: the first becomes a good note,
+    // the second a note that is not UTF-8.
+    std::vector<std::string> order = listing(c.notes + "Lieux");
+    ASSERT_EQ(order.size(), 2u);
+    c.note("Lieux/" + order[0], note_text("Bon", "#lieu"));
+    c.note("Lieux/" + order[1], "# Mauvais\n\nCaf\xe9 cr\xe8me\n");
+    c.note("Une aventure de Vastmoor.md", note_text("Une aventure de Vastmoor", "#Page"));
+
+    auto built = c.build();
+    ASSERT_FALSE(built);
+    EXPECT_EQ(built.error().message, "stream did not contain valid UTF-8");
+    std::string good_page = order[0].substr(0, order[0].size() - 3) + ".html";
+    EXPECT_TRUE(fs::exists(c.out + good_page));
+    EXPECT_EQ(c.console.str().find(order[1]), std::string::npos);  // no line for it
+    EXPECT_NE(c.console.str().find(building(c.notes + "Lieux/" + order[0])), std::string::npos);
+    EXPECT_FALSE(fs::exists(c.out + "tags.html"));
+    EXPECT_FALSE(fs::exists(c.out + "index.html"));
+}
+
+TEST(Build, PicturesAreCopiedFlatAfterTheEmbeddedFiles) {
+    Campaign c;
+    c.note("Une aventure de Vastmoor.md", note_text("Une aventure de Vastmoor", "#Page"));
+    c.picture("jdr.css", "a picture named like the stylesheet");
+    c.picture("a/carte.png", "A");
+    c.picture("b/carte.png", "B");
+    fs::create_directories(c.base.dir() + "ailleurs");
+    write_text(c.base.dir() + "ailleurs/secret.png", "S");
+    write_text(c.base.dir() + "vrai.png", "PIXELS");
+    fs::create_symlink(c.base.dir() + "vrai.png", c.notes + "images/lien.png");
+    fs::create_directory_symlink(c.base.dir() + "ailleurs", c.notes + "images/dossier");
+
+    auto built = c.build();
+    ASSERT_TRUE(built) << built.error().message;
+    EXPECT_EQ(c.page("jdr.css"), "a picture named like the stylesheet");
+    EXPECT_EQ(c.page("lien.png"), "PIXELS");
+    EXPECT_FALSE(fs::is_symlink(c.out + "lien.png"));
+    EXPECT_FALSE(fs::exists(c.out + "secret.png"));
+    std::string printed = c.console.str();
+    size_t a = printed.find(c.notes + "images/a/carte.png");
+    size_t b = printed.find(c.notes + "images/b/carte.png");
+    ASSERT_NE(a, std::string::npos);
+    ASSERT_NE(b, std::string::npos);
+    EXPECT_EQ(c.page("carte.png"), a < b ? "B" : "A");
+    EXPECT_EQ(c.output_files(),
+              with_embedded({"index.html", "tags.html", "carte.png", "lien.png"}));
+    std::vector<std::string> lines = c.lines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines.back(), building(c.notes + "Une aventure de Vastmoor.md"));
+}
+
+TEST(Build, EmptyPicturesFolderPrintsNothing) {
+    Campaign c;
+    c.note("Une aventure de Vastmoor.md", note_text("Une aventure de Vastmoor", "#Page"));
+    ASSERT_TRUE(c.build());
+    EXPECT_EQ(c.lines(),
+              std::vector<std::string>{building(c.notes + "Une aventure de Vastmoor.md")});
+}
+
+TEST(Build, MissingPicturesFolderStopsBeforeAnyNote) {
+    Campaign c;
+    c.note("Une aventure de Vastmoor.md", note_text("Une aventure de Vastmoor", "#Page"));
+    fs::remove(c.notes + "images");
+
+    auto built = c.build();
+    ASSERT_FALSE(built);
+    std::ostringstream report;
+    report << ErrorReport{built.error()};
+    EXPECT_EQ(report.str(), "Error: IO error for operation on " + c.notes +
+                                "images/: No such file or directory (os error 2)\n"
+                                "\n"
+                                "Caused by:\n"
+                                "    No such file or directory (os error 2)\n");
+    EXPECT_EQ(c.console.str(), "");
+    EXPECT_EQ(c.output_files(), embedded_names());
+}
+
+// Runs the build in a child process with an ordinary user's identity (root reads every
+// folder, whatever its permissions). Returns the error message, or "ok", then the console.
+std::string build_as_ordinary_user(const BuildPaths& paths) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "pipe failed";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (::geteuid() == 0 && (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0))
+            ::_exit(3);
+        std::ostringstream console;
+        auto built = run_build(paths, console);
+        std::string report =
+            (built ? std::string("ok") : built.error().message) + "\n" + console.str();
+        ssize_t ignored = ::write(fds[1], report.data(), report.size());
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<size_t>(n));
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return out;
+}
+
+TEST(Build, UnreadableFolderIsSkippedSilently) {
+    Campaign c;
+    c.note("Une aventure de Vastmoor.md", note_text("Une aventure de Vastmoor", "#Page"));
+    c.note("Lieux/Taverne.md", note_text("Taverne", "#lieu"));
+    c.note("Verrou/Caché.md", note_text("Caché", "#lieu"));
+    fs::permissions(c.notes + "Verrou", fs::perms::none);
+    fs::create_directories(c.out);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(c.out.c_str(), NOBODY, NOBODY), 0);
+    }
+
+    std::string result = build_as_ordinary_user(BuildPaths{c.notes, c.out});
+    fs::permissions(c.notes + "Verrou", fs::perms::owner_all);
+    std::vector<std::string> lines = lines_of(result);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "ok") << result;
+    EXPECT_EQ(as_set({lines.begin() + 1, lines.end()}),
+              as_set({building(c.notes + "Une aventure de Vastmoor.md"),
+                      building(c.notes + "Lieux/Taverne.md")}));
+    EXPECT_EQ(c.output_files(), with_embedded({"index.html", "tags.html", "Taverne.html"}));
+}
+
+TEST(Build, ForeignOutputDirectoryIsRefusedBeforeAnythingIsWritten) {
+    bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        bool needs_root;
+        std::function<void(const std::string& out, const std::string& elsewhere)> plant;
+    };
+    const Case cases[] = {
+        {"owned by another user", true,
+         [](const std::string& out, const std::string&) {
+             fs::create_directory(out);
+             ASSERT_EQ(::chown(out.c_str(), NOBODY, NOBODY), 0);
+         }},
+        {"writable by everyone", false,
+         [](const std::string& out, const std::string&) {
+             fs::create_directory(out);
+             fs::permissions(out, fs::perms::all);
+         }},
+        {"a link of another user to our own folder", true,
+         [](const std::string& out, const std::string& elsewhere) {
+             fs::create_directory_symlink(elsewhere, out);
+             ASSERT_EQ(::lchown(out.c_str(), NOBODY, NOBODY), 0);
+         }},
+        {"our link to another user's folder", true,
+         [](const std::string& out, const std::string& elsewhere) {
+             ASSERT_EQ(::chown(elsewhere.c_str(), NOBODY, NOBODY), 0);
+             fs::create_directory_symlink(elsewhere, out);
+         }},
+    };
+    for (const Case& row : cases) {
+        if (row.needs_root && !root)
+            continue;
+        SCOPED_TRACE(row.name);
+        Campaign c;
+        c.note("Une aventure de Vastmoor.md", note_text("Une aventure de Vastmoor", "#Page"));
+        c.picture("carte.png", "A");
+        const std::string out_entry = c.out.substr(0, c.out.size() - 1);
+        const std::string elsewhere = c.base.dir() + "ailleurs";
+        fs::create_directory(elsewhere);
+        row.plant(out_entry, elsewhere);
+
+        auto built = c.build();
+        ASSERT_FALSE(built);
+        EXPECT_NE(built.error().message.find(out_entry), std::string::npos)
+            << built.error().message;
+        EXPECT_EQ(c.console.str(), "");
+        EXPECT_TRUE(fs::is_empty(c.out));
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+    }
+    if (!root)
+        GTEST_SKIP() << "only root can give a folder to another user; those cases not run";
+}
+
+}  // namespace
+}  // namespace skelda
