@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "main/constants.hpp"
 #include "main/error_report.hpp"
 #include "main/test_support.hpp"
 #include "types/asset/embedded_assets.hpp"
@@ -518,6 +519,113 @@ TEST(Build, ForeignOutputDirectoryIsRefusedBeforeAnythingIsWritten) {
     }
     if (!root)
         GTEST_SKIP() << "only root can give a folder to another user; those cases not run";
+}
+
+// The tests of the real program share its fixed output directory with every other test
+// process on the machine that uses it; this lock, held for the whole test, keeps them apart.
+class OutputDirLock {
+  public:
+    OutputDirLock()
+        : fd_(::open("/tmp/skelda-output-dir.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+        if (fd_ >= 0)
+            ::flock(fd_, LOCK_EX);
+    }
+    OutputDirLock(const OutputDirLock&) = delete;
+    OutputDirLock& operator=(const OutputDirLock&) = delete;
+    ~OutputDirLock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+  private:
+    int fd_;
+};
+
+// Runs the program built with its notes root at SKELDA_FIXTURE_NOTES_ROOT. Whatever lies
+// at the output directory before the test is moved aside and put back afterwards.
+class RealProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        struct stat info {};
+        if (::lstat(entry_.c_str(), &info) == 0) {
+            ASSERT_EQ(::rename(entry_.c_str(), saved_.c_str()), 0) << "cannot move " << entry_;
+            moved_ = true;
+        }
+        fs::remove_all(root_);
+        fs::create_directories(root_ + "images");
+    }
+    void TearDown() override {
+        fs::remove_all(entry_);
+        if (moved_)
+            ::rename(saved_.c_str(), entry_.c_str());
+        fs::remove_all(root_);
+    }
+    void note(const std::string& relative, const std::string& content) {
+        fs::create_directories(fs::path(root_ + relative).parent_path());
+        write_text(root_ + relative, content);
+    }
+    std::set<std::string> output_files() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(out_))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    testing::ProgramRun build() {
+        return testing::run_program(SKELDA_FIXTURE_BINARY, {"skelda", "build"});
+    }
+
+    OutputDirLock lock_;
+    const std::string out_ = std::string(OUTPUT_DIR);
+    const std::string entry_ = out_.substr(0, out_.size() - 1);
+    const std::string saved_ = entry_ + ".saved-by-test-" + std::to_string(::getpid());
+    const std::string root_ = SKELDA_FIXTURE_NOTES_ROOT;
+    bool moved_ = false;
+};
+
+TEST_F(RealProgram, BuildsTheSiteIntoTheOutputDirectory) {
+    note("Une aventure de Vastmoor.md", note_text("Une aventure de Vastmoor", "#Page"));
+    note("PNJ/Grom.md", note_text("Grom", "#pnj"));
+    note("Secret.md", note_text("Secret", "#MJ"));
+    note("images/carte.png", "PNG");
+
+    testing::ProgramRun run = build();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    EXPECT_EQ(lines[0], copying(root_ + "images/carte.png", out_ + "carte.png"));
+    EXPECT_EQ(as_set({lines.begin() + 1, lines.end()}),
+              as_set({building(root_ + "Une aventure de Vastmoor.md"),
+                      building(root_ + "PNJ/Grom.md"), skipped(root_ + "Secret.md")}));
+    EXPECT_EQ(output_files(), with_embedded({"carte.png", "Grom.html", "index.html", "tags.html"}));
+    EXPECT_NE(read_text(out_ + "index.html").find(post_title("Une aventure de Vastmoor")),
+              std::string::npos);
+    EXPECT_NE(read_text(out_ + "tags.html").find(index_item("Grom.html", "Grom")),
+              std::string::npos);
+}
+
+TEST_F(RealProgram, MissingCampaignNoteFailsWithStatusOne) {
+    note("PNJ/Grom.md", note_text("Grom", "#pnj"));
+
+    testing::ProgramRun run = build();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, building(root_ + "PNJ/Grom.md") + "\n");
+    EXPECT_EQ(run.err, "Error: No such file or directory (os error 2)\n");
+    EXPECT_EQ(output_files(), with_embedded({"Grom.html"}));
+}
+
+TEST_F(RealProgram, RefusesAnOutputDirectoryOfAnotherUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    note("Une aventure de Vastmoor.md", note_text("Une aventure de Vastmoor", "#Page"));
+    ASSERT_EQ(::mkdir(entry_.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(entry_.c_str(), NOBODY, NOBODY), 0);
+
+    testing::ProgramRun run = build();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("Error: " + out_)) << run.err;
+    EXPECT_TRUE(output_files().empty());
 }
 
 }  // namespace
