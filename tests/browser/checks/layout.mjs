@@ -131,5 +131,11 @@ export async function check_layout({ page, survey, report, screenshots, label })
       report.note(`${at} the preview runs ${px(p.bottom - HEIGHT)} below the window and cannot be scrolled`);
     }
   }
+  // The tag index, for a person to look at.
   await page.set_viewport(1280, HEIGHT);
+  const tags_page = survey.pages.get('tags.html');
+  if (tags_page) {
+    await page.goto(tags_page.url);
+    await page.screenshot(path.join(screenshots, `${label}-tags-1280.png`));
+  }
 }

@@ -88,6 +88,10 @@ const READ_PAGE = `(() => {
       entries: a.nextElementSibling && a.nextElementSibling.tagName === 'UL'
         ? [...a.nextElementSibling.querySelectorAll('a')].map((e) => e.getAttribute('href')) : null,
     })),
+    lists_without_tag: [...document.querySelectorAll('#tagpage > ul')]
+      .filter((list) => !(list.previousElementSibling && list.previousElementSibling.matches('a.tag')))
+      .map((list) => ({ after: list.previousElementSibling?.previousElementSibling?.id ?? null,
+                        entries: [...list.querySelectorAll('a')].map((a) => a.textContent) })),
     toc: [...document.querySelectorAll('aside.post-toc a')].map((a) => {
       let id = a.hash.slice(1);
       try { id = decodeURIComponent(id); } catch (error) {}
@@ -98,7 +102,8 @@ const READ_PAGE = `(() => {
     links: [...document.querySelectorAll('a[href]')].map((a) => ({ href: a.getAttribute('href'), url: a.href })),
     images: [...document.images].map((image) => ({
       src: image.getAttribute('src'), url: image.currentSrc || image.src,
-      loaded: image.complete && image.naturalWidth > 0 })),
+      loaded: image.complete && image.naturalWidth > 0,
+      width_asked: image.getAttribute('width'), width_drawn: image.getBoundingClientRect().width })),
     duplicate_ids: (() => {
       const seen = new Set(), twice = new Set();
       for (const element of document.querySelectorAll('[id]')) {
@@ -158,6 +163,14 @@ export function check_validity({ survey, report, origin, site }, fixture) {
     for (const failure of found.failed_loads) report.fail(`${file}: a load failed: ${failure}`);
     for (const image of found.images) {
       report.expect(image.loaded, `${file}: the picture ${image.src} does not show`);
+      const asked = Number(image.width_asked);
+      if (image.width_asked && asked > 0 && Math.abs(image.width_drawn - asked) > 1) {
+        report.note(`${file}: the picture ${image.src} asks for a width of ${asked}px and is drawn ${Math.round(image.width_drawn)}px wide`);
+      }
+    }
+    for (const list of found.lists_without_tag) {
+      report.note(`${file}: the list ${list.entries.join(', ')} has no tag chip above it and reads as part of ` +
+        (list.after ? `the section ${list.after}` : 'nothing'));
     }
     for (const entry of found.toc) {
       report.expect(

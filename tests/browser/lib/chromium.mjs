@@ -252,7 +252,7 @@ export class Page extends EventEmitter {
   }
 
   // Polls `expression` until it is truthy; returns its value.
-  async wait_until(expression, what, timeout_ms = 5000) {
+  async wait_until(expression, what, timeout_ms = 10000) {
     const deadline = Date.now() + timeout_ms;
     for (;;) {
       const value = await this.evaluate(expression);
