@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -108,6 +109,15 @@ std::string displayable(std::string_view argument) {
     std::string out;
     for (char32_t c : decode_utf8(argument))
         append_utf8(out, c);
+    return out;
+}
+
+// Concatenation by appending: g++ 12 misreads `"literal" + std::string` at -O3 as an
+// overlapping copy (-Wrestrict).
+std::string join(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (std::string_view part : parts)
+        out += part;
     return out;
 }
 
@@ -236,7 +246,8 @@ CliOutcome Cli::parse(std::span<const std::string_view> arguments) const {
                std::string(OPTIONS_SECTION);
     };
     auto unexpected_argument = [](std::string_view argument, const std::string& usage) {
-        return parse_error("unexpected argument '" + displayable(argument) + "' found", {}, usage);
+        return parse_error(join({"unexpected argument '", displayable(argument), "' found"}), {},
+                           usage);
     };
     // An unknown word where a subcommand belongs, with the names it most likely meant,
     // in increasing similarity so that the closest one is read last.
@@ -251,17 +262,18 @@ CliOutcome Cli::parse(std::span<const std::string_view> arguments) const {
                          [](const auto& x, const auto& y) { return x.first < y.first; });
         std::vector<std::string> tips;
         if (similar.size() == 1) {
-            tips.push_back("a similar subcommand exists: '" + std::string(similar[0].second) + "'");
+            tips.push_back(join({"a similar subcommand exists: '", similar[0].second, "'"}));
         } else if (similar.size() > 1) {
             std::string tip = "some similar subcommands exist: ";
             for (size_t i = 0; i < similar.size(); ++i) {
                 if (i > 0)
                     tip += ", ";
-                tip += "'" + std::string(similar[i].second) + "'";
+                tip += join({"'", similar[i].second, "'"});
             }
             tips.push_back(std::move(tip));
         }
-        return parse_error("unrecognized subcommand '" + displayable(word) + "'", tips, top_usage);
+        return parse_error(join({"unrecognized subcommand '", displayable(word), "'"}), tips,
+                           top_usage);
     };
 
     if (arguments.empty())
