@@ -64,7 +64,8 @@ void expect_golden(const std::string& name, const std::string& actual) {
     }
     auto expected = read_file(path);
     ASSERT_TRUE(expected) << path << ": " << expected.error().message;
-    EXPECT_EQ(first_difference(*expected, actual), "") << name;
+    if (std::string difference = first_difference(*expected, actual); !difference.empty())
+        ADD_FAILURE() << name << " differs from " << path << "\n" << difference;
 }
 
 class GoldenTest : public ::testing::Test {
