@@ -15,6 +15,14 @@ constexpr std::size_t TAB_STOP = 4;
 // Indentation that makes a line indented code rather than a block start.
 constexpr std::size_t CODE_INDENT = 4;
 
+bool is_leaf_block(BlockKind kind) {
+    return kind == BlockKind::Paragraph || kind == BlockKind::Table ||
+           kind == BlockKind::FencedCode || kind == BlockKind::IndentedCode ||
+           kind == BlockKind::HtmlBlock || kind == BlockKind::Heading ||
+           kind == BlockKind::ThematicBreak || kind == BlockKind::MetadataBlock ||
+           kind == BlockKind::DefinitionTerm;
+}
+
 bool is_leaf_taking_lines(BlockKind kind) {
     return kind == BlockKind::FencedCode || kind == BlockKind::IndentedCode ||
            kind == BlockKind::HtmlBlock;
@@ -58,13 +66,16 @@ class BlockBuilder {
         return line_.substr(at < line_.size() ? at : line_.size());
     }
     void find_next_nonspace();
+    bool skip_blank_matchers(std::size_t& matched);
+    void push_open(std::uint32_t index);
+    void refresh_open_entry(std::size_t depth);
     void advance_offset(std::size_t count, bool columns);
     void advance_to_next_nonspace() { advance_offset(first_nonspace_ - offset_, false); }
 
     // Lines.
     std::size_t scan_metadata(std::size_t pos);
     void process_line(std::string_view line, bool followed_by_lf);
-    void process_repeated_blank();
+
     bool continue_container(std::size_t depth, bool& line_done);
     void open_new_blocks(std::uint32_t& container, bool& line_done);
     void add_line_to(std::uint32_t container);
@@ -99,6 +110,11 @@ class BlockBuilder {
     BlockTree& tree_;
 
     std::vector<std::uint32_t> open_;  // the open blocks, from the document down to the tip
+    // For each depth of open_: the sum of the content indents of the items and details
+    // down to it, and the deepest depth down to it whose block does not always continue
+    // on a blank line (a block quote, an item without content yet, a leaf).
+    std::vector<std::size_t> open_indent_sum_;
+    std::vector<std::uint32_t> open_barrier_;
 
     // The current line and the cursor in it, in bytes and in columns (tabs to stops of 4).
     std::string_view line_;
@@ -123,10 +139,7 @@ class BlockBuilder {
     // blocks of a list (see note_blank_separation), else NO_NODE.
     std::uint32_t pending_blank_ = NO_NODE;
     std::uint32_t blank_node_ = NO_NODE;
-    // The previous line was blank through and through; repeated_blank_indent_ is then the
-    // sum of the content indents of the open items (see process_repeated_blank).
-    bool previous_raw_blank_ = false;
-    std::size_t repeated_blank_indent_ = 0;
+
     // The rest of the previous line was blank (after its container markers).
     bool previous_line_blank_ = false;
     // The list item or definition details opened on the current line, if any.
@@ -143,7 +156,15 @@ class BlockBuilder {
     std::string scratch_;
 };
 
+// The first character after the blanks at the cursor, its column, and the indentation in
+// columns. The result stays valid while the cursor moves within those blanks, so that
+// containers nested in deep indentation do not rescan it.
 void BlockBuilder::find_next_nonspace() {
+    if (first_nonspace_ > offset_) {
+        indent_ = first_nonspace_column_ - column_;
+        blank_ = first_nonspace_ >= line_.size();
+        return;
+    }
     std::size_t i = offset_;
     std::size_t col = column_;
     std::size_t chars_to_tab = TAB_STOP - (column_ % TAB_STOP);
@@ -196,7 +217,7 @@ void BlockBuilder::advance_offset(std::size_t count, bool columns) {
 
 void BlockBuilder::run() {
     tree_.nodes.push_back(BlockNode{});
-    open_.push_back(0);
+    push_open(0);
     std::size_t pos = 0;
     if (text_.substr(0, 3) == "\xEF\xBB\xBF")
         pos = 3;  // a byte-order mark is no text
@@ -323,6 +344,24 @@ std::string_view BlockBuilder::raw_line_text() {
     return arena_.store(scratch_);
 }
 
+void BlockBuilder::push_open(std::uint32_t index) {
+    open_.push_back(index);
+    open_indent_sum_.push_back(0);
+    open_barrier_.push_back(0);
+    refresh_open_entry(open_.size() - 1);
+}
+
+void BlockBuilder::refresh_open_entry(std::size_t depth) {
+    const BlockNode& n = node(open_[depth]);
+    std::size_t indent_above = depth == 0 ? 0 : open_indent_sum_[depth - 1];
+    std::uint32_t barrier_above = depth == 0 ? 0 : open_barrier_[depth - 1];
+    bool item = n.kind == BlockKind::ListItem || n.kind == BlockKind::DefinitionDetails;
+    bool barrier = n.kind == BlockKind::BlockQuote || is_leaf_block(n.kind) ||
+                   (item && n.first_child == NO_NODE);
+    open_indent_sum_[depth] = indent_above + (item ? n.content_indent : 0);
+    open_barrier_[depth] = barrier ? static_cast<std::uint32_t>(depth) : barrier_above;
+}
+
 std::uint32_t BlockBuilder::add_child(BlockKind kind) {
     while (!can_contain(kind_of(tip()), kind))
         close_tip();
@@ -342,7 +381,9 @@ std::uint32_t BlockBuilder::add_child(BlockKind kind) {
         node(p.last_child).next_sibling = index;
     }
     p.last_child = index;
-    open_.push_back(index);
+    if (open_barrier_.back() == open_.size() - 1)
+        refresh_open_entry(open_.size() - 1);
+    push_open(index);
     return index;
 }
 
@@ -378,6 +419,8 @@ void BlockBuilder::note_blank_separation(std::uint32_t parent) {
 void BlockBuilder::close_tip() {
     std::uint32_t index = tip();
     open_.pop_back();
+    open_indent_sum_.pop_back();
+    open_barrier_.pop_back();
     BlockNode& n = node(index);
     switch (n.kind) {
         case BlockKind::Paragraph:
@@ -491,11 +534,8 @@ void BlockBuilder::process_line(std::string_view line, bool followed_by_lf) {
     alert_lazy_ = alert_opened_;
     alert_opened_ = NO_NODE;
 
-    bool raw_blank = is_blank_text(line);
-    if (raw_blank && previous_raw_blank_) {
-        process_repeated_blank();
-        return;
-    }
+    first_nonspace_ = 0;
+    first_nonspace_column_ = 0;
     pending_blank_ = blank_node_;
     blank_node_ = NO_NODE;
 
@@ -504,6 +544,11 @@ void BlockBuilder::process_line(std::string_view line, bool followed_by_lf) {
     std::size_t matched = 1;
     bool all_matched = true;
     for (; matched < open_.size(); ++matched) {
+        find_next_nonspace();
+        if (blank_ && skip_blank_matchers(matched)) {
+            if (matched >= open_.size())
+                break;
+        }
         if (!continue_container(matched, line_done)) {
             all_matched = false;
             break;
@@ -513,7 +558,6 @@ void BlockBuilder::process_line(std::string_view line, bool followed_by_lf) {
     }
     if (line_done) {
         pending_blank_ = NO_NODE;
-        previous_raw_blank_ = false;
         previous_line_blank_ = false;
         return;
     }
@@ -541,7 +585,6 @@ void BlockBuilder::process_line(std::string_view line, bool followed_by_lf) {
         }
     }
     pending_blank_ = NO_NODE;
-    previous_raw_blank_ = raw_blank && !line_done;
     previous_line_blank_ = blank_ && !line_done;
     if (footnote_first_line_ != NO_NODE) {
         // The line that opened the definition keeps it pending; the next one is taken.
@@ -552,52 +595,28 @@ void BlockBuilder::process_line(std::string_view line, bool followed_by_lf) {
         }
     }
     first_line_footnote_ = NO_NODE;
-    if (previous_raw_blank_) {
-        repeated_blank_indent_ = 0;
-        for (std::uint32_t index : open_) {
-            const BlockNode& n = node(index);
-            if (n.kind == BlockKind::ListItem || n.kind == BlockKind::DefinitionDetails) {
-                repeated_blank_indent_ += n.content_indent;
-            }
-        }
-    }
 }
 
-// A blank line right after a blank line: every block still open continued on the first
-// one and continues on this one, so the line only feeds an open code or HTML block. Its
-// cursor is where the open items' markers leave it: each item takes its content indent
-// while the blanks last, and the first that finds too few takes them all.
-void BlockBuilder::process_repeated_blank() {
-    find_next_nonspace();
-    if (indent_ >= repeated_blank_indent_) {
-        advance_offset(repeated_blank_indent_, true);
+// The rest of the line from depth `matched` on is blank. Lists, items and details with
+// content, definition lists and footnote definitions all continue on a blank line, so a
+// run of them is passed at once rather than one by one (a blank line under thousands of
+// nested items must not cost thousands of steps). Each item takes its content indent
+// while the blanks last, and the first that finds too few takes them all. Returns
+// whether it moved `matched` past such a run.
+bool BlockBuilder::skip_blank_matchers(std::size_t& matched) {
+    std::size_t last = open_.size() - 1;
+    if (is_leaf_block(kind_of(open_[last])))
+        --last;
+    if (last < matched || open_barrier_[last] >= matched)
+        return false;
+    std::size_t columns = open_indent_sum_[last] - open_indent_sum_[matched - 1];
+    if (indent_ >= columns) {
+        advance_offset(columns, true);
     } else {
         advance_to_next_nonspace();
     }
-    std::uint32_t last = tip();
-    BlockNode& n = node(last);
-    switch (n.kind) {
-        case BlockKind::FencedCode:
-            for (std::size_t i = n.fence_indent; i > 0 && is_blank_char(peek(offset_)); --i) {
-                advance_offset(1, true);
-            }
-            push_line(last, raw_line_text());
-            break;
-        case BlockKind::IndentedCode:
-            find_next_nonspace();
-            if (indent_ >= CODE_INDENT) {
-                advance_offset(CODE_INDENT, true);
-            } else {
-                advance_to_next_nonspace();
-            }
-            push_line(last, raw_line_text());
-            break;
-        case BlockKind::HtmlBlock:
-            push_line(last, raw_line_text());
-            break;
-        default:
-            break;
-    }
+    matched = last + 1;
+    return true;
 }
 
 void BlockBuilder::open_new_blocks(std::uint32_t& container, bool& line_done) {
@@ -855,6 +874,7 @@ bool BlockBuilder::start_list_item(std::uint32_t& container, bool& line_done) {
     }
     container = add_child(BlockKind::ListItem);
     node(container).content_indent = static_cast<std::uint32_t>(marker_indent + padding);
+    refresh_open_entry(open_.size() - 1);
     item_opened_ = container;
 
     if (has(EXT_TASKLISTS)) {
@@ -982,8 +1002,9 @@ std::uint32_t BlockBuilder::make_term(std::uint32_t paragraph, bool paragraph_op
     }
     if (paragraph_open) {
         open_.back() = list;
+        refresh_open_entry(open_.size() - 1);
     } else {
-        open_.push_back(list);
+        push_open(list);
     }
     return list;
 }
@@ -1029,6 +1050,7 @@ bool BlockBuilder::start_definition(std::uint32_t& container) {
     std::size_t padding = take_list_padding(1);
     container = add_child(BlockKind::DefinitionDetails);
     node(container).content_indent = static_cast<std::uint32_t>(marker_indent + padding);
+    refresh_open_entry(open_.size() - 1);
     item_opened_ = container;
     return true;
 }
