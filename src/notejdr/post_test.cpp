@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
 
+#include "notejdr/utf8.hpp"
 #include "template/template.hpp"
 #include "types/file.hpp"
 
@@ -58,7 +60,7 @@ class BuildPostTest : public ::testing::Test {
     }
 
     static Note note(std::string path, std::string content, std::vector<std::string> tags = {}) {
-        std::string name(path.substr(path.rfind('/') + 1));
+        std::string name = to_utf8_lossy(path.substr(path.rfind('/') + 1));
         return Note{std::move(path), std::move(tags), std::move(content), std::move(name)};
     }
 
@@ -85,7 +87,11 @@ TEST_F(BuildPostTest, WritesThePageDirectlyIntoTheOutputDirectory) {
     // Without the final "/", a "/" is put between directory and name.
     std::string without_slash = dir_.substr(0, dir_.size() - 1);
     ASSERT_TRUE(build_post(note("/notes/Lieux/Taverne.md", "Salut"), without_slash, console_));
-    EXPECT_EQ(files(), (std::vector<std::string>{"Grom.html", "Taverne.html"}));
+    // A name that is not valid UTF-8 keeps its bytes in the page's name.
+    ASSERT_TRUE(build_post(note("/notes/Caf\xE9.md", "Ouvert"), dir_, console_));
+    EXPECT_EQ(files(), (std::vector<std::string>{"Caf\xE9.html", "Grom.html", "Taverne.html"}));
+    EXPECT_NE(page("Caf\xE9.html").find("<h1 class=\"post-title\">Caf\xEF\xBF\xBD</h1>"),
+              std::string::npos);
     EXPECT_EQ(console_.str(), "");
 }
 
