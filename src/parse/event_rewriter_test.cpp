@@ -13,6 +13,11 @@
 #include "markdown/html_writer.hpp"
 
 namespace skelda {
+
+void PrintTo(const TocEntry& entry, std::ostream* out) {
+    *out << "(" << entry.level << ", \"" << entry.text << "\")";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -353,6 +358,59 @@ TEST_F(EventRewriterTest, ReturnedTextsOutliveTheSourceEvent) {
     EXPECT_EQ(event.kind, EventKind::RawHtml);
     EXPECT_EQ(event.text, "<img src=carte.png title=carte.png width=300>");
     EXPECT_FALSE(rewriter.next(event));
+}
+
+TEST_F(EventRewriterTest, RewritesANoteReadByTheParser) {
+    const std::string note =
+        "Voir [[Taverne]] et [[Forge|la forge]] ![[carte.png|300]] ![[x.png|grande]]\n"
+        "\n"
+        "![Port|400](port.jpg \"Le *port*\")\n"
+        "\n"
+        "Il rencontre *Bob* #pnj\n"
+        "\n"
+        "## Le *grand* combat {#x .y}\n"
+        "\n"
+        "```\n"
+        "#include <x>\n"
+        "int y;\n"
+        "```\n"
+        "\n"
+        "Note[^1].\n"
+        "\n"
+        "[^1]: Voir *ceci*\n"
+        "\n"
+        "# L'aube\n"
+        "\n"
+        "{HIDE}\n"
+        "\n"
+        "secret [[Nulle part]][^2]\n"
+        "\n"
+        "## Cachée\n";
+    std::vector<TocEntry> headings;
+    std::ostringstream console;
+    std::string html;
+    {
+        EventRewriter rewriter(note, headings, {}, output_dir_, console);
+        write_html(rewriter, html);
+    }
+    EXPECT_EQ(html,
+              "<p>Voir <a href=\"Taverne.html\" class=\"popover-trigger\" title=\"\">Taverne</a>"
+              " et la forge</a> <img src=carte.png title=carte.png width=300> </p>\n"
+              "<p><figure>\n"
+              "        <img src=\"port.jpg\" alt=\"Port\" width=\"400\">\n"
+              "        <figcaption><p>Le <em>port</em></p>\n</figcaption>\n"
+              "</figure>\n"
+              "</p>\n"
+              "<p>Il rencontre <em>Bob</em></p>\n"
+              "<em></em><h2 id='Le-grand-combat'>Le grand combat</h2>\n"
+              "<pre><code>int y;\n</code></pre>\n"
+              "<p>Note<sup class=\"footnote-reference\"><a href=\"#1\">1</a></sup>.</p>\n"
+              "\n<p><em></em></p>\n"
+              // Smart punctuation has curled the apostrophe before the heading saw it.
+              "<h1 id='L’aube'>L’aube</h1>\n"
+              "<p>");
+    EXPECT_EQ(console.str(), with_output_dir(missing("Forge"), output_dir_) + "-------1\n");
+    EXPECT_EQ(headings, (std::vector<TocEntry>{{"h2", "Le grand combat"}, {"h1", "L’aube"}}));
 }
 
 TEST(WikiImageHtml, WidthOnlyForA32BitDecimalInteger) {

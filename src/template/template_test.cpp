@@ -289,6 +289,36 @@ TEST(Render, FigureTakesValuesAsTheyAreInItsFillingOrder) {
               "</figure>\n");
 }
 
+TEST(Render, FigureCaptionIsMarkdown) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Le *port*", "<p>Le <em>port</em></p>\n"},
+        {"Un\n\nDeux", "<p>Un</p>\n<p>Deux</p>\n"},
+        {"", ""},
+        {"a <b> & #tag [[Lien]]", "<p>a <b> &amp; #tag <a href=\"Lien\">Lien</a></p>\n"},
+    };
+    for (const auto& [caption, html] : cases) {
+        EXPECT_EQ(render_quietly(Figure{"p.jpg", caption, "P", "1"}),
+                  "<figure>\n"
+                  "        <img src=\"p.jpg\" alt=\"P\" width=\"1\">\n"
+                  "        <figcaption>" +
+                      html +
+                      "</figcaption>\n"
+                      "</figure>\n")
+            << caption;
+    }
+}
+
+TEST(RenderMarkdown, StartsEveryCallWithAFreshWriter) {
+    const std::string text = "b[^y] a[^x]\n";
+    const std::string first = render_markdown(text);
+    EXPECT_EQ(first,
+              "<p>b<sup class=\"footnote-reference\"><a href=\"#y\">1</a></sup> "
+              "a<sup class=\"footnote-reference\"><a href=\"#x\">2</a></sup></p>\n");
+    EXPECT_EQ(render_markdown(text), first);
+    EXPECT_EQ(render_markdown("---\ntitle: x\n---\n~~s~~ $m$\n"),
+              "<p><del>s</del> <span class=\"math math-inline\">m</span></p>\n");
+}
+
 TEST(Render, TagIndexListsTagsInByteOrderWithTheirPages) {
     TagMap tags;
     tags["#pnj"] = {{"Bob", "/notes/pnj/Bob.md"}, {"Alice", "/notes/Alice.md"}};
