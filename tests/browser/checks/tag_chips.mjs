@@ -46,8 +46,8 @@ export async function check_tag_chips({ page, survey, report }) {
   const chip = subject.chips.find((candidate) => candidate.in_post_header);
   await page.goto(subject.url);
   const chip_element = `[...document.querySelectorAll('.post-info a.tag')].find((a) => a.textContent === ${JSON.stringify(chip.text)})`;
-  const top_at_rest = await page.evaluate(`${chip_element}.getBoundingClientRect().top`);
   const centre = await page.centre_of(chip_element);
+  const top_at_rest = await page.evaluate(`${chip_element}.getBoundingClientRect().top`);
   await page.mouse_move(centre.x, centre.y);
   await sleep(50);
   await page.settle();
