@@ -1,0 +1,93 @@
+// Link reference definitions, label normalisation and unescaping.
+#include "markdown/link_reference.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "markdown/unescape.hpp"
+
+namespace skelda {
+namespace {
+
+struct Taken {
+    std::size_t lines = 0;
+    ReferenceMap references;
+    TextArena arena;
+};
+
+void take(Taken& t, const std::vector<std::string_view>& lines) {
+    t.lines = take_reference_definitions(lines, t.references, t.arena);
+}
+
+TEST(TakeReferenceDefinitions, ReadsDefinitionsAndCountsTheirLines) {
+    struct Case {
+        std::vector<std::string_view> lines;
+        std::size_t taken;
+    };
+    std::vector<Case> cases = {
+        {{"[a]: /url"}, 1},
+        {{"[a]: /url \"title\"", "text"}, 1},
+        {{"[a]:", "/url", "'title'", "text"}, 3},
+        {{"[a", "b]: /url"}, 2},
+        {{"[a]: /u1", "[b]: /u2", "[c]: /u3"}, 3},
+        // A title followed by other text is no title: the definition ends with the
+        // destination's line and the next line is paragraph text.
+        {{"[a]: /url", "\"title\" ok"}, 1},
+        // Not definitions.
+        {{"text", "[a]: /url"}, 0},
+        {{"[a]: /url \"title\" ok"}, 0},
+        {{"[a]:"}, 0},
+        {{"[]: /url"}, 0},
+        {{"[ ]: /url"}, 0},
+        {{"[[x]]: /url"}, 0},
+        {{"[a]: <bar>(baz)"}, 0},
+        {{"[a] : /url"}, 0},
+    };
+    for (const Case& c : cases) {
+        Taken t;
+        take(t, c.lines);
+        EXPECT_EQ(t.lines, c.taken) << c.lines.front();
+    }
+}
+
+TEST(TakeReferenceDefinitions, DestinationAndTitleAreUnescaped) {
+    Taken t;
+    take(t, {"[Foo Bar]: <my url\\>> 'it&apos;s \\'here\\''", "[foo bar]: /second"});
+    const LinkReference* reference = t.references.find("FOO   BAR");
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->destination, "my url>");
+    EXPECT_EQ(reference->title, "it's 'here'");
+    EXPECT_EQ(t.lines, 2u);  // the second one is taken too, but the first wins
+}
+
+TEST(TakeReferenceDefinitions, TitleMaySpanLines) {
+    Taken t;
+    take(t, {"[a]: /url '", "title", "line'", "after"});
+    EXPECT_EQ(t.lines, 3u);
+    ASSERT_NE(t.references.find("a"), nullptr);
+    EXPECT_EQ(t.references.find("a")->title, "\ntitle\nline");
+}
+
+TEST(NormalizeLabel, FoldsCaseAndCollapsesWhitespace) {
+    EXPECT_EQ(normalize_label("  Foo \t\n BAR  "), "foo bar");
+    EXPECT_EQ(normalize_label("Straße ẞ"), "strasse ss");
+    EXPECT_EQ(normalize_label("ÉTÉ"), "été");
+    // Invalid UTF-8: only ASCII letters are lowered.
+    EXPECT_EQ(normalize_label("\xFF\xFE"
+                              "AB"),
+              "\xFF\xFE"
+              "ab");
+}
+
+TEST(Unescape, ResolvesEscapesAndReferencesOnly) {
+    TextArena arena;
+    std::string raw = "plain/url";
+    EXPECT_EQ(unescape(raw, arena).data(), raw.data());  // unchanged: the same view
+    EXPECT_EQ(unescape("a\\*b\\q &amp; &#35; &#x1F600; &#0; &bogus;", arena),
+              "a*b\\q & # \xF0\x9F\x98\x80 \xEF\xBF\xBD &bogus;");
+}
+
+}  // namespace
+}  // namespace skelda
