@@ -103,12 +103,12 @@ ElementData BlockEventWalker::data_of(const BlockNode& n) const {
         case BlockKind::List:
             return ListData{n.ordered, n.start};
         case BlockKind::FootnoteDefinition:
-            return FootnoteDefinitionData{n.label};
+            return FootnoteDefinitionData{tree_.footnote_labels[n.payload]};
         case BlockKind::Heading: {
             HeadingData heading;
             heading.level = n.level;
-            if (n.attributes != NO_NODE) {
-                const HeadingAttributesEntry& a = tree_.heading_attributes[n.attributes];
+            if (n.payload != NO_NODE) {
+                const HeadingAttributesEntry& a = tree_.heading_attributes[n.payload];
                 heading.id = a.id;
                 heading.has_id = a.has_id;
                 heading.classes = std::span<const std::string_view>(
@@ -121,10 +121,12 @@ ElementData BlockEventWalker::data_of(const BlockNode& n) const {
         case BlockKind::IndentedCode:
             return CodeBlockData{false, {}};
         case BlockKind::FencedCode:
-            return CodeBlockData{true, n.info};
-        case BlockKind::Table:
-            return TableData{std::span<const Alignment>(tree_.alignments.data() + n.align_begin,
-                                                        n.column_count)};
+            return CodeBlockData{true, tree_.fences[n.payload].info};
+        case BlockKind::Table: {
+            const TableEntry& table = tree_.tables[n.payload];
+            return TableData{std::span<const Alignment>(tree_.alignments.data() + table.align_begin,
+                                                        table.column_count)};
+        }
         case BlockKind::MetadataBlock:
             return MetadataData{n.metadata};
         default:
@@ -254,7 +256,7 @@ void BlockEventWalker::emit_line(std::uint32_t index) {
 void BlockEventWalker::emit_table_row(const BlockNode& table, std::string_view row) {
     cells_.clear();
     split_table_cells(row, cells_);
-    std::size_t columns = table.column_count;
+    std::size_t columns = tree_.tables[table.payload].column_count;
     std::size_t present = cells_.size() < columns ? cells_.size() : columns;
     InlineContext context;
     context.table_cell = true;

@@ -216,6 +216,10 @@ void BlockBuilder::advance_offset(std::size_t count, bool columns) {
 }
 
 void BlockBuilder::run() {
+    // Room for a typical document's nodes and lines up front: the vectors then grow
+    // without copies, and pages reserved but never used cost nothing.
+    tree_.nodes.reserve(text_.size() / 32 + 16);
+    tree_.lines.reserve(text_.size() / 16 + 16);
     tree_.nodes.push_back(BlockNode{});
     push_open(0);
     std::size_t pos = 0;
@@ -479,17 +483,19 @@ bool BlockBuilder::continue_container(std::size_t depth, bool& line_done) {
                 return true;
             }
             return false;
-        case BlockKind::FencedCode:
-            if (indent_ <= 3 && peek(first_nonspace_) == n.fence_char &&
-                is_fence_close(rest_at(first_nonspace_), n.fence_char, n.fence_length)) {
+        case BlockKind::FencedCode: {
+            const FenceEntry& fence = tree_.fences[n.payload];
+            if (indent_ <= 3 && peek(first_nonspace_) == fence.fence_char &&
+                is_fence_close(rest_at(first_nonspace_), fence.fence_char, fence.length)) {
                 close_tip();
                 line_done = true;
                 return true;
             }
-            for (std::size_t i = n.fence_indent; i > 0 && is_blank_char(peek(offset_)); --i) {
+            for (std::size_t i = fence.indent; i > 0 && is_blank_char(peek(offset_)); --i) {
                 advance_offset(1, true);
             }
             return true;
+        }
         case BlockKind::IndentedCode:
             if (indent_ >= CODE_INDENT) {
                 advance_offset(CODE_INDENT, true);
@@ -653,11 +659,13 @@ void BlockBuilder::open_new_blocks(std::uint32_t& container, bool& line_done) {
             if (scan_fence_open(rest, fence)) {
                 close_unmatched();
                 container = add_child(BlockKind::FencedCode);
-                BlockNode& code = node(container);
-                code.fence_char = fence.fence_char;
-                code.fence_length = static_cast<std::uint32_t>(fence.length);
-                code.fence_indent = static_cast<std::uint32_t>(first_nonspace_ - offset_);
-                code.info = unescape(fence.info, arena_);
+                FenceEntry entry;
+                entry.fence_char = fence.fence_char;
+                entry.length = static_cast<std::uint32_t>(fence.length);
+                entry.indent = static_cast<std::uint32_t>(first_nonspace_ - offset_);
+                entry.info = unescape(fence.info, arena_);
+                node(container).payload = static_cast<std::uint32_t>(tree_.fences.size());
+                tree_.fences.push_back(entry);
                 line_done = true;
                 return;
             }
@@ -759,7 +767,7 @@ void BlockBuilder::set_heading_attributes(std::uint32_t heading, std::string_vie
         static_cast<std::uint32_t>(tree_.heading_classes.size()) - entry.class_begin;
     entry.attribute_count =
         static_cast<std::uint32_t>(tree_.heading_attribute_list.size()) - entry.attribute_begin;
-    node(heading).attributes = static_cast<std::uint32_t>(tree_.heading_attributes.size());
+    node(heading).payload = static_cast<std::uint32_t>(tree_.heading_attributes.size());
     tree_.heading_attributes.push_back(entry);
 }
 
@@ -843,8 +851,9 @@ bool BlockBuilder::start_table(std::uint32_t container) {
         t.line_end = static_cast<std::uint32_t>(tree_.lines.size());
     }
     BlockNode& t = node(table);
-    t.align_begin = static_cast<std::uint32_t>(align_begin);
-    t.column_count = static_cast<std::uint32_t>(columns);
+    t.payload = static_cast<std::uint32_t>(tree_.tables.size());
+    tree_.tables.push_back(
+        TableEntry{static_cast<std::uint32_t>(align_begin), static_cast<std::uint32_t>(columns)});
     return true;
 }
 
@@ -960,7 +969,8 @@ bool BlockBuilder::start_footnote_definition(std::uint32_t& container) {
     if (kind_of(tip()) == BlockKind::FootnoteDefinition)
         close_tip();
     container = add_child(BlockKind::FootnoteDefinition);
-    node(container).label = normalize_footnote_label(label);
+    node(container).payload = static_cast<std::uint32_t>(tree_.footnote_labels.size());
+    tree_.footnote_labels.push_back(normalize_footnote_label(label));
     advance_offset(first_nonspace_ + taken - offset_, false);
     if (is_blank_text(rest_at(offset_))) {
         footnote_first_line_ = container;

@@ -36,49 +36,43 @@ enum class BlockKind : std::uint8_t {
 
 struct BlockNode {
     BlockKind kind = BlockKind::Document;
+    bool ordered = false;         // list
+    bool loose = false;           // list, definition list: a blank line separates blocks
+    bool last_line_lazy = false;  // paragraph: its last line was a lazy continuation line
+    char delimiter = 0;           // list: the bullet or the character after the number
+    std::uint8_t task = 0;        // paragraph of a task item: 0 none, 1 unticked, 2 ticked
+    std::uint8_t level = 0;       // heading
+    std::uint8_t html_kind = 0;   // HTML block, 1 to 7
+    AlertKind alert = AlertKind::None;
+    MetadataKind metadata = MetadataKind::Yaml;
+
     std::uint32_t parent = NO_NODE;
     std::uint32_t first_child = NO_NODE;
     std::uint32_t last_child = NO_NODE;
     std::uint32_t next_sibling = NO_NODE;
     std::uint32_t prev_sibling = NO_NODE;
-    // Leaves: their lines are tree.lines[line_begin, line_end). For a code block each line
-    // ends with "\n"; for an HTML block too; for a table the first is the header row.
+    // Leaves: their lines are tree.lines[line_begin, line_end). For a code or HTML block
+    // each line ends with "\n"; for a table the first is the header row.
     std::uint32_t line_begin = 0;
     std::uint32_t line_end = 0;
 
-    // List, list item, definition list and details.
-    bool ordered = false;
-    bool loose = false;  // lists: set as soon as a blank line separates two blocks
-    char delimiter = 0;  // list: the bullet or the character after the number
-    std::uint64_t start = 1;
-    std::uint32_t content_indent = 0;  // item, details: columns its content starts at
+    std::uint32_t content_indent = 0;  // list item, definition details: columns of content
+    // The node's entry in the side table of its kind (BlockTree::fences, tables,
+    // footnote_labels, heading_attributes), or NO_NODE: rare payloads stay out of the node.
+    std::uint32_t payload = NO_NODE;
+    std::uint64_t start = 1;  // ordered list
+};
 
-    // Paragraph (first paragraph of a task list item): 0 none, 1 unticked, 2 ticked.
-    std::uint8_t task = 0;
-    // Paragraph: its last line was a lazy continuation line.
-    bool last_line_lazy = false;
+struct FenceEntry {
+    char fence_char = '`';
+    std::uint32_t length = 0;
+    std::uint32_t indent = 0;  // blanks before the opening fence
+    std::string_view info;     // unescaped
+};
 
-    // Heading.
-    std::uint8_t level = 0;
-    std::uint32_t attributes = NO_NODE;  // index into BlockTree::heading_attributes
-
-    // Fenced code.
-    char fence_char = 0;
-    std::uint32_t fence_length = 0;
-    std::uint32_t fence_indent = 0;
-    std::string_view info;  // unescaped
-
-    // HTML block kind, 1 to 7.
-    std::uint8_t html_kind = 0;
-
-    AlertKind alert = AlertKind::None;
-    MetadataKind metadata = MetadataKind::Yaml;
-
-    // Table: its alignments are tree.alignments[align_begin, align_begin + column_count).
-    std::uint32_t align_begin = 0;
+struct TableEntry {
+    std::uint32_t align_begin = 0;  // into BlockTree::alignments
     std::uint32_t column_count = 0;
-
-    std::string_view label;  // footnote definition
 };
 
 // The id, classes and attributes of one heading; classes and attributes are ranges of
@@ -95,7 +89,10 @@ struct HeadingAttributesEntry {
 struct BlockTree {
     std::vector<BlockNode> nodes;  // nodes[0] is the document
     std::vector<std::string_view> lines;
+    std::vector<FenceEntry> fences;
+    std::vector<TableEntry> tables;
     std::vector<Alignment> alignments;
+    std::vector<std::string_view> footnote_labels;
     std::vector<HeadingAttributesEntry> heading_attributes;
     std::vector<std::string_view> heading_classes;
     std::vector<HeadingAttribute> heading_attribute_list;
