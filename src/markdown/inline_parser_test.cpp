@@ -378,8 +378,10 @@ TEST(InlineGuards, BacktickRunsOfManyLengths) {
     Fixture f;
     // No two runs have the same length: no code span, and every run is its own text.
     std::string text;
-    for (int k = 1; k <= 2000; ++k)
-        text += "e" + std::string(static_cast<std::size_t>(k), '`');
+    for (int k = 1; k <= 2000; ++k) {
+        text += 'e';
+        text.append(static_cast<std::size_t>(k), '`');
+    }
     std::vector<MdEvent> events = f.parse({text}, COMMONMARK_OPTIONS);
     EXPECT_EQ(events.size(), 4000u);
     for (const MdEvent& event : events)
