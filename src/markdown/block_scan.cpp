@@ -1,7 +1,6 @@
 #include "markdown/block_scan.hpp"
 
 #include <array>
-#include <string>
 
 namespace skelda {
 
