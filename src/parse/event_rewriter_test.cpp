@@ -118,8 +118,6 @@ std::string figure(std::string url, std::string title, std::string alt, std::str
                   console);
 }
 
-const std::string FIGURE_PORT_400 = figure("port.jpg", "Le port", "Port", "400");
-
 class EventRewriterTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -171,6 +169,7 @@ struct Case {
 };
 
 TEST_F(EventRewriterTest, RewritesEachConvention) {
+    const std::string port_figure = figure("port.jpg", "Le port", "Port", "400");
     const std::vector<Case> cases = {
         {"plain events pass unchanged",
          {P, text("Hello "), EM, text("world"), END_EM, END_P},
@@ -284,11 +283,11 @@ TEST_F(EventRewriterTest, RewritesEachConvention) {
          "<p></p>\n"},
         {"titled inline image becomes a figure with its size",
          {P, image(LinkKind::Inline, "port.jpg", "Le port"), text("Port|400"), END_IMAGE, END_P},
-         "<p>" + FIGURE_PORT_400 + "</p>\n"},
+         "<p>" + port_figure + "</p>\n"},
         {"figure alt text gathered from several text events, tags included",
          {P, image(LinkKind::Inline, "port.jpg", "Le port"), text("Port"), EM, text("|"), END_EM,
           text("400"), END_IMAGE, END_P},
-         "<p><em></em>" + FIGURE_PORT_400 + "</p>\n"},
+         "<p><em></em>" + port_figure + "</p>\n"},
         {"figure without a size",
          {image(LinkKind::Inline, "port.jpg", "Le port"), text("Port"), END_IMAGE},
          figure("port.jpg", "Le port", "Port", "")},
