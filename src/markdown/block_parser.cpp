@@ -88,6 +88,7 @@ class BlockBuilder {
     bool start_table(std::uint32_t container);
     bool start_list_item(std::uint32_t& container, bool& line_done);
     bool start_footnote_definition(std::uint32_t& container);
+    bool start_split_footnote_definition(std::uint32_t& container);
     bool start_definition(std::uint32_t& container);
     std::uint32_t make_term(std::uint32_t paragraph, bool paragraph_open);
     std::size_t take_list_padding(std::size_t marker_length);
@@ -643,6 +644,11 @@ void BlockBuilder::open_new_blocks(std::uint32_t& container, bool& line_done) {
             maybe_lazy = false;
             continue;
         }
+        if (container_kind == BlockKind::Paragraph && has(EXT_FOOTNOTES) &&
+            start_split_footnote_definition(container)) {
+            maybe_lazy = false;
+            continue;
+        }
         if (!indented && c == '>') {
             close_unmatched();
             if (start_block_quote(container, line_done))
@@ -830,11 +836,20 @@ bool BlockBuilder::start_table(std::uint32_t container) {
     }
     std::size_t columns = tree_.alignments.size() - align_begin;
     std::string_view header = tree_.lines[p.line_end - 1];
-    bool first_line = p.line_end - p.line_begin == 1;
     std::string_view trimmed = trim_trailing_blanks(header);
-    bool ok = (first_line || (header[0] == '|' && !p.last_line_lazy)) &&
-              has_unescaped_pipe(header) && !(trimmed.back() == '\\') &&
+    bool ok = has_unescaped_pipe(header) && trimmed.back() != '\\' &&
               count_table_cells(header) == columns;
+    bool first_line = p.line_end - p.line_begin == 1;
+    if (ok && !first_line && !(header[0] == '|' && !p.last_line_lazy)) {
+        // The header row must start the paragraph, unless it starts with a pipe; link
+        // reference definitions before it are blocks of their own.
+        std::span<const std::string_view> before(tree_.lines.data() + p.line_begin,
+                                                 p.line_end - 1 - p.line_begin);
+        p.line_begin +=
+            static_cast<std::uint32_t>(take_reference_definitions(before, references_, arena_));
+        first_line = p.line_end - p.line_begin == 1;
+        ok = first_line;
+    }
     if (!ok) {
         tree_.alignments.resize(align_begin);
         return false;
@@ -972,6 +987,56 @@ bool BlockBuilder::start_footnote_definition(std::uint32_t& container) {
     node(container).payload = static_cast<std::uint32_t>(tree_.footnote_labels.size());
     tree_.footnote_labels.push_back(normalize_footnote_label(label));
     advance_offset(first_nonspace_ + taken - offset_, false);
+    if (is_blank_text(rest_at(offset_))) {
+        footnote_first_line_ = container;
+        first_line_footnote_ = container;
+    }
+    return true;
+}
+
+// A definition whose label spans one line end: the paragraph's last line is `[^` and the
+// start of a label, this line holds the rest of it and `]:`. The last line leaves the
+// paragraph and the definition opens in its place.
+bool BlockBuilder::start_split_footnote_definition(std::uint32_t& container) {
+    constexpr std::size_t MAX_FOOTNOTE_LABEL = 999;  // as for one-line labels
+    BlockNode& p = node(container);
+    if (p.task != 0 || p.last_line_lazy || p.line_end == p.line_begin)
+        return false;
+    std::string_view first = tree_.lines[p.line_end - 1];
+    if (first.size() < 2 || first[0] != '[' || first[1] != '^')
+        return false;
+    // Both parts: no brackets but escaped ones.
+    auto label_part_end = [](std::string_view text, std::size_t from) {
+        std::size_t i = from;
+        while (i < text.size() && text[i] != '[' && text[i] != ']') {
+            if (text[i] == '\\' && i + 1 < text.size() &&
+                (text[i + 1] == '[' || text[i + 1] == ']')) {
+                ++i;
+            }
+            ++i;
+        }
+        return i;
+    };
+    if (label_part_end(first, 2) != first.size())
+        return false;
+    std::string_view second = rest_at(first_nonspace_);
+    std::size_t close = label_part_end(second, 0);
+    if (close + 1 >= second.size() || second[close] != ']' || second[close + 1] != ':') {
+        return false;
+    }
+    scratch_.assign(first.substr(2));
+    scratch_.push_back(' ');
+    scratch_.append(second.substr(0, close));
+    if (scratch_.size() > MAX_FOOTNOTE_LABEL || is_blank_text(scratch_))
+        return false;
+    std::string_view label = normalize_footnote_label(arena_.store(scratch_));
+    p.line_end -= 1;
+    tree_.lines.pop_back();
+    close_tip();
+    container = add_child(BlockKind::FootnoteDefinition);
+    node(container).payload = static_cast<std::uint32_t>(tree_.footnote_labels.size());
+    tree_.footnote_labels.push_back(label);
+    advance_offset(first_nonspace_ + close + 2 - offset_, false);
     if (is_blank_text(rest_at(offset_))) {
         footnote_first_line_ = container;
         first_line_footnote_ = container;
