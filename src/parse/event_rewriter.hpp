@@ -52,6 +52,12 @@ class EventRewriter final : public EventSource {
                   const std::vector<FootnoteEntry>& footnotes, std::string output_dir,
                   std::ostream& console);
 
+    // The rewriter keeps a reference to the footnote list: a temporary would not outlive it.
+    EventRewriter(std::string, std::vector<TocEntry>&, std::vector<FootnoteEntry>&&, std::string,
+                  std::ostream&) = delete;
+    EventRewriter(EventSource&, std::vector<TocEntry>&, std::vector<FootnoteEntry>&&, std::string,
+                  std::ostream&) = delete;
+
     // The parser holds views into the owned text, so the rewriter stays where it is made.
     EventRewriter(const EventRewriter&) = delete;
     EventRewriter& operator=(const EventRewriter&) = delete;

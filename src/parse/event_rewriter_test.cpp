@@ -343,8 +343,9 @@ TEST_F(EventRewriterTest, ReturnedTextsOutliveTheSourceEvent) {
                                    text(storage[2])};
     VectorSource source(events);
     std::vector<TocEntry> headings;
+    const std::vector<FootnoteEntry> footnotes;
     std::ostringstream console;
-    EventRewriter rewriter(source, headings, {}, output_dir_, console);
+    EventRewriter rewriter(source, headings, footnotes, output_dir_, console);
     MdEvent event;
     ASSERT_TRUE(rewriter.next(event));
     const std::string_view anchor = event.text;
@@ -386,10 +387,11 @@ TEST_F(EventRewriterTest, RewritesANoteReadByTheParser) {
         "\n"
         "## Cachée\n";
     std::vector<TocEntry> headings;
+    const std::vector<FootnoteEntry> footnotes;
     std::ostringstream console;
     std::string html;
     {
-        EventRewriter rewriter(note, headings, {}, output_dir_, console);
+        EventRewriter rewriter(note, headings, footnotes, output_dir_, console);
         write_html(rewriter, html);
     }
     EXPECT_EQ(html,
