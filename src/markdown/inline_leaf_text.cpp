@@ -23,7 +23,8 @@ bool contiguous(std::span<const std::string_view> lines) {
 
 }  // namespace
 
-void LeafText::assign(std::span<const std::string_view> lines, bool replace_escaped_pipes) {
+void LeafText::assign(std::span<const std::string_view> lines, bool replace_escaped_pipes,
+                      bool keep_trailing_tabs) {
     lines_ = lines;
     starts_.clear();
     replaced_pipes_.clear();
@@ -34,7 +35,8 @@ void LeafText::assign(std::span<const std::string_view> lines, bool replace_esca
         return;
     }
     std::size_t last_length = lines.back().size();
-    while (last_length > 0 && is_blank(lines.back()[last_length - 1]))
+    while (last_length > 0 && (keep_trailing_tabs ? lines.back()[last_length - 1] == ' '
+                                                  : is_blank(lines.back()[last_length - 1])))
         --last_length;
 
     bool has_escaped_pipe = false;

@@ -17,8 +17,10 @@ namespace skelda {
 class LeafText {
   public:
     // Takes the lines of a leaf: joined by "\n", the trailing blanks of the last line left
-    // out. With `replace_escaped_pipes` (a table cell) every "\|" becomes "|" first.
-    void assign(std::span<const std::string_view> lines, bool replace_escaped_pipes = false);
+    // out (only its trailing spaces with `keep_trailing_tabs`). With
+    // `replace_escaped_pipes` (a table cell) every "\|" becomes "|" first.
+    void assign(std::span<const std::string_view> lines, bool replace_escaped_pipes = false,
+                bool keep_trailing_tabs = false);
 
     std::string_view text() const { return text_; }
     std::size_t line_count() const { return starts_.size(); }

@@ -71,7 +71,7 @@ void InlineParser::Impl::reset() {
 void InlineParser::Impl::parse(std::span<const std::string_view> lines, std::vector<MdEvent>& out,
                                const InlineContext& context) {
     reset();
-    leaf.assign(lines, context.table_cell);
+    leaf.assign(lines, context.table_cell, context.heading);
     text = leaf.text();
     leaf_bytes_seen += text.size();
     if (text.size() > MAX_LEAF_BYTES) {

@@ -21,6 +21,8 @@ struct InlineContext {
     // A table cell: an escaped pipe (backslash, "|") stands for "|" everywhere in it,
     // code spans included.
     bool table_cell = false;
+    // A heading: only spaces are dropped from the end of its text, a trailing tab stays.
+    bool heading = false;
 };
 
 class InlineParser {

@@ -182,6 +182,14 @@ TEST(InlineTextCuts, TableCellEscapedPipeStartsTheNextText) {
     EXPECT_EQ(f.describe_lines({"`a\\|b`"}, MARKDOWN_OPTIONS), "`a\\|b`");
 }
 
+TEST(InlineTextCuts, HeadingKeepsATrailingTab) {
+    Fixture f;
+    InlineContext heading;
+    heading.heading = true;
+    EXPECT_EQ(f.describe_lines({"Titre\t  "}, COMMONMARK_OPTIONS, heading), "Titre\t");
+    EXPECT_EQ(f.describe_lines({"Titre\t  "}, COMMONMARK_OPTIONS), "Titre");
+}
+
 TEST(InlineTextCuts, TextsPointIntoTheSourceUnlessChanged) {
     Fixture f;
     std::string source = "un *deux*\ntrois &amp;";
