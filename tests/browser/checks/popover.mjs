@@ -51,7 +51,10 @@ async function hover_link(page, href, until_not = 'Chargement...') {
 async function close_with_button(page) {
   const button = await page.centre_of(`document.querySelector('#preview-popover button')`);
   await page.click(button.x, button.y);
-  await page.wait_until(`!document.querySelector('#preview-popover').matches(':popover-open')`, 'the popover to close');
+  await page.wait_until(
+    `!document.querySelector('#preview-popover').matches(':popover-open')`,
+    'the popover to close after a click on "Fermer"',
+  );
 }
 
 // The first preview link of `file` whose target page has an article.

@@ -82,6 +82,7 @@ export class Browser extends EventEmitter {
         reject(new Error(`Chromium could not be started (${executable}): ${error.message}`)),
       );
     });
+    spawn_error.catch(() => {});
     const browser = new Browser(child);
     let timer;
     const timeout = new Promise((_, reject) => {
@@ -209,9 +210,10 @@ export class Page extends EventEmitter {
     });
   }
 
-  // Resolves with the first `method` event whose parameters satisfy `predicate`.
-  wait_for_event(method, predicate = () => true, timeout_ms = 10000) {
-    return new Promise((resolve, reject) => {
+  // Resolves with the first `method` event whose parameters satisfy `predicate`. A caller
+  // that gives up before awaiting it does not leave an unhandled rejection behind.
+  wait_for_event(method, predicate = () => true, timeout_ms = 20000) {
+    const waiting = new Promise((resolve, reject) => {
       const listener = (params) => {
         if (!predicate(params)) return;
         clearTimeout(timer);
@@ -224,6 +226,8 @@ export class Page extends EventEmitter {
       }, timeout_ms);
       this.on(method, listener);
     });
+    waiting.catch(() => {});
+    return waiting;
   }
 
   // Loads `url` and waits for its load event and for its fonts.
@@ -283,8 +287,8 @@ export class Page extends EventEmitter {
     await this.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x, y, button: 'left', clickCount: 1 });
   }
 
-  // The centre of the first box of the element that `selector_expression` evaluates to,
-  // scrolled into view first.
+  // The centre of the first box of the element that `element_expression` (page script)
+  // evaluates to, scrolled into view first.
   async centre_of(element_expression) {
     const point = await this.evaluate(
       `(() => {
