@@ -102,14 +102,15 @@ std::string describe_data(const MdEvent& event) {
             out = std::to_string(h.level);
             if (event.kind == EventKind::Close)
                 break;  // Close carries the level only
+            // Appended piece by piece: g++ 12 warns falsely about "x" + std::string at -O3.
             if (h.has_id)
-                out += "#" + std::string(h.id);
+                out.append("#").append(h.id);
             for (std::string_view c : h.classes)
-                out += "." + std::string(c);
+                out.append(".").append(c);
             for (const HeadingAttribute& a : h.attributes) {
-                out += "[" + std::string(a.name);
+                out.append("[").append(a.name);
                 if (a.has_value)
-                    out += "=" + std::string(a.value);
+                    out.append("=").append(a.value);
                 out += "]";
             }
             break;
