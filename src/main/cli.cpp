@@ -30,7 +30,8 @@ constexpr std::array<Subcommand, 4> SUBCOMMANDS{{
 constexpr std::string_view OPTIONS_SECTION = "Options:\n  -h, --help  Print help\n";
 constexpr std::string_view MORE_INFORMATION = "For more information, try '--help'.\n";
 
-// Two names with a Jaro similarity above this are offered as a likely meant subcommand.
+// A subcommand whose name has a Jaro similarity above this with an unknown word is
+// offered as the one probably meant.
 constexpr double SUGGESTION_THRESHOLD = 0.7;
 
 constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;

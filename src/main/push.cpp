@@ -32,12 +32,15 @@ Result<bool> holds_regular_file(const std::string& dir) {
     return false;
 }
 
-}  // namespace
-
+// The command line rsync gets after its name: archive mode, verbose, compressed, human
+// readable; the directory's contents (thanks to its final "/") mirrored onto the target,
+// deleting there what the directory lacks and here what has been sent.
 std::vector<std::string> rsync_arguments(const std::string& output_dir,
                                          std::string_view remote_target) {
     return {"-avzh", output_dir, std::string(remote_target), "--delete", "--remove-source-files"};
 }
+
+}  // namespace
 
 Result<void> run_push(const std::string& output_dir, std::string_view remote_target,
                       const std::string& program, std::ostream& console) {

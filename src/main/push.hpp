@@ -6,20 +6,14 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "types/error.hpp"
 
 namespace skelda {
 
-// The five arguments rsync is started with, in order, for `output_dir` (ending in "/", so
-// that its contents are sent rather than the directory itself) and `remote_target`.
-// Exposed so that the child's command line can be checked against one definition.
-std::vector<std::string> rsync_arguments(const std::string& output_dir,
-                                         std::string_view remote_target);
-
 // Starts `program` (looked up through PATH, no shell, inheriting the streams, the
-// environment and the current directory) once with rsync_arguments(), prints
+// environment and the current directory) once with the arguments
+// -avzh <output_dir> <remote_target> --delete --remove-source-files, prints
 // "Envoi des données..." on `console` and returns without waiting for it.
 //
 // Before starting anything it refuses, with an error and nothing started:
