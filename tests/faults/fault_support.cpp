@@ -1,0 +1,210 @@
+#include "fault_support.hpp"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace skelda::faults {
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+bool is_dot_or_dot_dot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+bool is_directory_at(int dir_fd, const dirent* entry) {
+    if (entry->d_type != DT_UNKNOWN)
+        return entry->d_type == DT_DIR;
+    struct stat info {};
+    return ::fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(info.st_mode);
+}
+
+// Unlinks every entry of `dir_fd` that is not a folder and returns the name of one
+// folder left in it, or "" when none is.
+std::string empty_of_files(int dir_fd) {
+    int listing_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing_fd < 0)
+        return {};
+    DIR* dir = ::fdopendir(listing_fd);
+    if (dir == nullptr) {
+        ::close(listing_fd);
+        return {};
+    }
+    std::string folder;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (is_dot_or_dot_dot(entry->d_name))
+            continue;
+        if (is_directory_at(dir_fd, entry)) {
+            if (folder.empty())
+                folder = entry->d_name;
+        } else {
+            ::unlinkat(dir_fd, entry->d_name, 0);
+        }
+    }
+    ::closedir(dir);
+    return folder;
+}
+
+}  // namespace
+
+void remove_tree(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return;
+    if (!S_ISDIR(info.st_mode)) {
+        ::unlink(path.c_str());
+        return;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // The names of the folders between `path` and `fd`, outermost first.
+    std::vector<std::string> below;
+    for (;;) {
+        // The tests run as root, which no permission bit stops; others get their own
+        // unreadable folders back in a readable state first.
+        ::fchmod(fd, 0700);
+        std::string folder = empty_of_files(fd);
+        if (!folder.empty()) {
+            int child = ::openat(fd, folder.c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child < 0) {
+                // Cannot go in (a mount point that is busy, for instance): give up here.
+                ::unlinkat(fd, folder.c_str(), AT_REMOVEDIR);
+                break;
+            }
+            ::close(fd);
+            fd = child;
+            below.push_back(std::move(folder));
+            continue;
+        }
+        if (below.empty())
+            break;
+        int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        if (parent < 0)
+            return;
+        fd = parent;
+        if (::unlinkat(fd, below.back().c_str(), AT_REMOVEDIR) != 0)
+            break;  // something keeps it (a mount point): leave the rest rather than spin
+        below.pop_back();
+    }
+    ::close(fd);
+    ::rmdir(path.c_str());
+}
+
+void write_at(int dir_fd, const std::string& name, std::string_view content) {
+    int fd = ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        fail("cannot create " + name);
+    while (!content.empty()) {
+        ssize_t n = ::write(fd, content.data(), content.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            fail("cannot write " + name);
+        }
+        content.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::close(fd) != 0)
+        fail("cannot close " + name);
+}
+
+void write_file_at_path(const std::string& path, std::string_view content) {
+    write_at(AT_FDCWD, path, content);
+}
+
+std::string read_whole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::set<std::string> names_in(const std::string& dir) {
+    std::set<std::string> names;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr)
+        return names;
+    while (const dirent* entry = ::readdir(d)) {
+        if (!is_dot_or_dot_dot(entry->d_name))
+            names.insert(entry->d_name);
+    }
+    ::closedir(d);
+    return names;
+}
+
+std::vector<std::string> lines_of(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text);
+            break;
+        }
+        lines.emplace_back(text.substr(0, end));
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+ScratchDir::ScratchDir(const std::string& label) {
+    std::string pattern = "/tmp/" + label + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        fail("mkdtemp");
+    path_ = pattern;
+}
+
+Campaign::Campaign()
+    : notes(scratch.dir() + "notes/"), output(scratch.dir() + "site/") {
+    if (::mkdir(notes.c_str(), 0755) != 0 || ::mkdir((notes + "images").c_str(), 0755) != 0)
+        fail("cannot create the notes root");
+}
+
+void Campaign::note(const std::string& relative, std::string_view content) const {
+    write_file_at_path(notes + relative, content);
+}
+
+LineConsole::Buffer::int_type LineConsole::Buffer::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return traits_type::not_eof(c);
+    char ch = traits_type::to_char_type(c);
+    xsputn(&ch, 1);
+    return c;
+}
+
+std::streamsize LineConsole::Buffer::xsputn(const char* s, std::streamsize n) {
+    for (std::streamsize i = 0; i < n; ++i) {
+        text += s[i];
+        if (s[i] == '\n') {
+            if (on_line)
+                on_line(text.substr(line_start, text.size() - 1 - line_start));
+            line_start = text.size();
+        }
+    }
+    return n;
+}
+
+DescriptorLimit::DescriptorLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = limit;
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+}
+
+DescriptorLimit::~DescriptorLimit() {
+    ::setrlimit(RLIMIT_NOFILE, &saved_);
+}
+
+int open_descriptor_count() {
+    return static_cast<int>(names_in("/proc/self/fd").size()) - 1;  // less the listing's own
+}
+
+}  // namespace skelda::faults

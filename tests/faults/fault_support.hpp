@@ -1,0 +1,124 @@
+// Helpers of the fault tests: scratch directories that are removed however deep or wide they
+// grew, file creation relative to a directory descriptor (for trees whose paths the system
+// cannot take whole), and a console that hands each finished line to the test while the
+// build is still running.
+#pragma once
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <ostream>
+#include <set>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/build.hpp"
+
+namespace skelda::faults {
+
+inline const std::string GREEN = "\x1b[92m";
+inline const std::string YELLOW = "\x1b[93m";
+inline const std::string RESET = "\x1b[0m";
+inline const std::string REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
+
+inline std::string building(const std::string& path) {
+    return GREEN + "Building: " + path + RESET;
+}
+inline std::string copying(const std::string& from, const std::string& to) {
+    return GREEN + "Copie image " + from + " - " + to + RESET;
+}
+
+// Removes the tree at `path` (a directory or anything else) without recursion and with at
+// most two descriptors open: it goes down one folder at a time by descriptor and comes
+// back up through "..", so neither the depth nor the length of the paths matters.
+void remove_tree(const std::string& path);
+
+// Writes `content` to `name` inside the directory `dir_fd` (created or truncated).
+void write_at(int dir_fd, const std::string& name, std::string_view content);
+
+// Writes `content` to the file at `path` (created or truncated).
+void write_file_at_path(const std::string& path, std::string_view content);
+
+// The whole file at `path`; throws when it cannot be read.
+std::string read_whole(const std::string& path);
+
+// The names in directory `dir`, without "." and "..".
+std::set<std::string> names_in(const std::string& dir);
+
+// Splits a console text into its lines (without their "\n").
+std::vector<std::string> lines_of(std::string_view text);
+
+// A fresh directory below /tmp, removed with everything in it at the end of the scope.
+class ScratchDir {
+  public:
+    explicit ScratchDir(const std::string& label = "skelda-faults");
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    ~ScratchDir() { remove_tree(path_); }
+    const std::string& path() const { return path_; }
+    std::string dir() const { return path_ + "/"; }
+
+  private:
+    std::string path_;
+};
+
+// A notes root and an output directory side by side in one scratch directory; the notes
+// root has its (empty) pictures folder, as every build needs one.
+struct Campaign {
+    ScratchDir scratch;
+    std::string notes;   // ends in "/"
+    std::string output;  // ends in "/"; not created
+
+    Campaign();
+    BuildPaths paths() const { return {notes, output}; }
+    // Writes a note below the notes root; `relative` may hold folders that already exist.
+    void note(const std::string& relative, std::string_view content) const;
+};
+
+// An output stream whose every finished line (without its "\n") goes to `on_line`, and
+// which keeps the whole text.
+class LineConsole : public std::ostream {
+  public:
+    explicit LineConsole(std::function<void(const std::string&)> on_line = {})
+        : std::ostream(&buffer_), buffer_(std::move(on_line)) {}
+    const std::string& text() const { return buffer_.text; }
+    std::vector<std::string> lines() const { return lines_of(buffer_.text); }
+
+  private:
+    struct Buffer : std::streambuf {
+        explicit Buffer(std::function<void(const std::string&)> callback)
+            : on_line(std::move(callback)) {}
+        int_type overflow(int_type c) override;
+        std::streamsize xsputn(const char* s, std::streamsize n) override;
+        std::function<void(const std::string&)> on_line;
+        std::string text;
+        std::size_t line_start = 0;
+    };
+    Buffer buffer_;
+};
+
+// Lowers the soft limit of open descriptors for the scope, and restores it after.
+class DescriptorLimit {
+  public:
+    explicit DescriptorLimit(rlim_t limit);
+    ~DescriptorLimit();
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+};
+
+// The number of descriptors the process has open.
+int open_descriptor_count();
+
+}  // namespace skelda::faults
