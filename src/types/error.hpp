@@ -3,6 +3,9 @@
 #pragma once
 
 #include <expected>
+#ifndef __cpp_lib_expected
+#include "types/expected_fallback.hpp"
+#endif
 #include <string>
 #include <vector>
 

@@ -16,6 +16,7 @@
 namespace {
 
 using namespace skelda;
+using namespace skelda::fuzz;
 
 // Hands the parser's events on, checking their nesting, with raw HTML blanked so that every
 // tag in the output is one the writer made.

@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
-namespace skelda {
+namespace skelda::fuzz {
 namespace {
 
 TEST(FuzzRegressions, EverySavedInputPasses) {
@@ -49,4 +49,4 @@ TEST(FuzzSupport, Utf8ValidityRejectsOverlongSurrogatesAndTruncation) {
 }
 
 }  // namespace
-}  // namespace skelda
+}  // namespace skelda::fuzz

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace skelda {
+namespace skelda::fuzz {
 
 void fuzz_check(bool condition, const char* what) {
     if (condition)
@@ -103,4 +103,4 @@ bool writer_tags_balance(std::string_view html) {
     return open.empty();
 }
 
-}  // namespace skelda
+}  // namespace skelda::fuzz

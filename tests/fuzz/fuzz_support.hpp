@@ -6,7 +6,7 @@
 
 #include "markdown/options.hpp"
 
-namespace skelda {
+namespace skelda::fuzz {
 
 // Aborts with `what` when `condition` is false, so that libFuzzer keeps the input.
 void fuzz_check(bool condition, const char* what);
@@ -20,4 +20,4 @@ bool is_valid_utf8(std::string_view text);
 // (img, br, hr, input) stand alone. Only meaningful for HTML without raw HTML pieces.
 bool writer_tags_balance(std::string_view html);
 
-}  // namespace skelda
+}  // namespace skelda::fuzz
