@@ -9,6 +9,8 @@
 #include <ostream>
 #include <utility>
 
+#include "template/site_pages.hpp"
+
 namespace skelda {
 
 namespace {
@@ -242,8 +244,10 @@ void EventRewriter::rewrite_wiki_link(MdEvent& event) {
     const std::string title(link.title);
     const std::string path = output_dir_ + "/" + target + ".html";
     if (page_exists(path, target)) {
-        raw_html(event, "<a href=\"" + target + ".html\" class=\"popover-trigger\" title=\"" +
-                            title + "\">");
+        // The campaign page is renamed "index.html" at the end of the build: link it there.
+        const std::string href(page_href(target + ".html"));
+        raw_html(event,
+                 "<a href=\"" + href + "\" class=\"popover-trigger\" title=\"" + title + "\">");
     } else {
         console_ << "\x1b[91m"
                  << "Fichier non créé : " << output_dir_ << "/" << target << "\x1b[0m"

@@ -128,6 +128,7 @@ class EventRewriterTest : public ::testing::Test {
         fs::create_directories(output_dir_);
         // Pages that earlier notes wrote, and files that a wiki link must not reach.
         touch(output_dir_ + "/Taverne.html");
+        touch(output_dir_ + "/Une aventure de Vastmoor.html");
         touch(output_dir_ + "/Le \"Château\" <b>.html");
         fs::create_directories(output_dir_ + "/Lieux");
         touch(output_dir_ + "/Lieux/Taverne.html");
@@ -236,6 +237,10 @@ TEST_F(EventRewriterTest, RewritesEachConvention) {
         {"wiki link to a page already written",
          {P, link(LinkKind::WikiLink, "Taverne"), text("Taverne"), END_LINK, END_P},
          "<p><a href=\"Taverne.html\" class=\"popover-trigger\" title=\"\">Taverne</a></p>\n"},
+        {"the campaign page is linked as index.html, the name the build gives it",
+         {P, link(LinkKind::WikiLink, "Une aventure de Vastmoor"), text("Vastmoor"), END_LINK,
+          END_P},
+         "<p><a href=\"index.html\" class=\"popover-trigger\" title=\"\">Vastmoor</a></p>\n"},
         {"wiki link with display text",
          {P, link(LinkKind::WikiLinkWithDisplay, "Taverne"), text("la taverne"), END_LINK, END_P},
          "<p><a href=\"Taverne.html\" class=\"popover-trigger\" title=\"\">la taverne</a></p>\n"},

@@ -6,6 +6,7 @@
 
 #include "markdown/html_writer.hpp"
 #include "markdown/parser.hpp"
+#include "template/site_pages.hpp"
 #include "template/tag_hue.hpp"
 #include "template/utf8.hpp"
 
@@ -52,8 +53,9 @@ unsigned toc_level(const std::string& level_tag) {
     return level;
 }
 
-// The page file name of a note: the path's last component with its extension (after the
-// last ".", unless that dot starts the name) replaced by "html", as UTF-8 text.
+// The link to a note's page: its page file name (the path's last component with its
+// extension, after the last "." unless that dot starts the name, replaced by "html"), as
+// UTF-8 text; the campaign page is linked as "index.html", the name the build gives it.
 std::string index_href(const std::filesystem::path& note_path) {
     std::string name = note_path.filename().native();
     const std::size_t dot = name.rfind('.');
@@ -62,7 +64,7 @@ std::string index_href(const std::filesystem::path& note_path) {
     } else {
         name.replace(dot + 1, std::string::npos, "html");
     }
-    return utf8_lossy(name);
+    return std::string(page_href(utf8_lossy(name)));
 }
 
 struct Renderer {

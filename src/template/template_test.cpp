@@ -330,8 +330,8 @@ TEST(Render, TagIndexListsTagsInByteOrderWithTheirPages) {
     const std::string content =
         "<div id=tagpage>" + tag("#Lieu") +
         "<ul><li><a href=\"Taverne.html\">Taverne</a></li></ul>"
-        // "#Page" has no link, but its list stays.
-        "<ul><li><a href=\"Une aventure de Vastmoor.html\">Une aventure de Vastmoor</a></li>"
+        // "#Page" has no link, but its list stays; the campaign page is "index.html".
+        "<ul><li><a href=\"index.html\">Une aventure de Vastmoor</a></li>"
         "</ul>" +
         tag("#pnj") +
         "<ul><li><a href=\"Bob.html\">Bob</a></li><li><a href=\"Alice.html\">Alice</a></li>"
@@ -351,6 +351,8 @@ TEST(Render, TagIndexPageNames) {
         {"/n/fin.", "fin.html"},
         {"relatif.md", "relatif.html"},
         {"/n/caf\xe9.md", "caf\uFFFD.html"},  // not UTF-8: the invalid byte is replaced
+        {"/n/Une aventure de Vastmoor.md", "index.html"},  // renamed by the build
+        {"/n/Une aventure de Vastmoor.txt", "index.html"},
     };
     for (const auto& [path, href] : cases) {
         TagMap tags;
