@@ -85,7 +85,7 @@ class BlockBuilder {
     bool start_split_footnote_definition(std::uint32_t& container);
     bool start_definition(std::uint32_t& container);
     std::uint32_t make_term(std::uint32_t paragraph, bool paragraph_open);
-    std::size_t take_list_padding(std::size_t marker_length);
+    std::size_t take_list_padding(std::size_t marker_length, bool text_may_touch);
     std::string_view normalize_footnote_label(std::string_view label);
 
     // Tree.

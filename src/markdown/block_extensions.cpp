@@ -331,7 +331,7 @@ bool BlockBuilder::start_definition(std::uint32_t& container) {
     if (loose)
         node(list).loose = true;
     std::size_t marker_indent = indent_;
-    std::size_t padding = take_list_padding(1);
+    std::size_t padding = take_list_padding(1, true);
     container = add_child(BlockKind::DefinitionDetails);
     node(container).content_indent = static_cast<std::uint32_t>(marker_indent + padding);
     refresh_open_entry(open_.size() - 1);

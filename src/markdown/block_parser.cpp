@@ -608,7 +608,7 @@ bool BlockBuilder::start_list_item(std::uint32_t& container, bool& line_done) {
             return false;
     }
     std::size_t marker_indent = indent_;
-    std::size_t padding = take_list_padding(marker.length);
+    std::size_t padding = take_list_padding(marker.length, false);
     close_unmatched();
     BlockNode& c = node(container);
     if (c.kind != BlockKind::List || c.ordered != marker.ordered ||
@@ -654,7 +654,8 @@ bool BlockBuilder::start_list_item(std::uint32_t& container, bool& line_done) {
 // Consumes a list or definition marker of `marker_length` bytes at first_nonspace_ and the
 // blanks after it, and returns the marker's width plus the blanks that count: 1 to 4
 // columns; five or more mean the content starts with indented code and only one counts.
-std::size_t BlockBuilder::take_list_padding(std::size_t marker_length) {
+// A definition marker may touch its text (`text_may_touch`); nothing is added then.
+std::size_t BlockBuilder::take_list_padding(std::size_t marker_length, bool text_may_touch) {
     advance_offset(first_nonspace_ + marker_length - offset_, false);
     std::size_t save_offset = offset_;
     std::size_t save_column = column_;
@@ -662,6 +663,8 @@ std::size_t BlockBuilder::take_list_padding(std::size_t marker_length) {
     while (column_ - save_column <= 5 && is_blank_char(peek(offset_)))
         advance_offset(1, true);
     std::size_t spaces = column_ - save_column;
+    if (spaces == 0 && text_may_touch && offset_ < line_.size())
+        return marker_length;
     if (spaces >= 5 || spaces < 1 || offset_ >= line_.size()) {
         offset_ = save_offset;
         column_ = save_column;

@@ -387,6 +387,8 @@ TEST(ParserEvents, AlertsFootnotesAndDefinitionLists) {
             {"a new term joins the list", "a\n: b\n\nc\n: d\n",
              "<dl <dt 'a' </dt <dd 'b' </dd <dt 'c' </dt <dd 'd' </dd </dl"},
             {"no term after a heading", "# h\n: x\n", "<h(1) 'h' </h(1) <p ': x' </p"},
+            {"a marker touching its text: content from the next column", "a\n:x\n - b\n",
+             "<dl <dt 'a' </dt <dd 'x' <list(ul) <li 'b' </li </list(ul) </dd </dl"},
         },
         MarkdownOptions{EXT_DEFINITION_LISTS});
 }
