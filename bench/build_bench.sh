@@ -11,7 +11,7 @@
 # (/tmp/jdr) is moved aside for the duration and put back at the end; the lock file that
 # the tests use keeps them from running meanwhile.
 #
-# Timing: hyperfine (median and spread of 10 runs after 1 warm-up) when it is installed,
+# Timing: hyperfine (mean and spread of 10 runs after 1 warm-up) when it is installed,
 # otherwise the median of 5 runs. Peak memory: GNU time's "Maximum resident set size".
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -69,7 +69,7 @@ for n in "${sizes[@]}"; do
   if [ -x /usr/bin/time ]; then
     rm -rf "$output"
     /usr/bin/time -v "$skelda" build 2>"$work/time.txt" >/dev/null
-    grep -E 'Maximum resident set size|Elapsed' "$work/time.txt" | sed 's/^\s*/  /'
+    grep -E 'Maximum resident set size|Elapsed|User time|System time' "$work/time.txt" | sed 's/^\s*/  /'
   fi
   echo "  pages written: $(find "$output" -name '*.html' | wc -l)"
 done
