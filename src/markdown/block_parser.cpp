@@ -476,8 +476,9 @@ void BlockBuilder::open_new_blocks(std::uint32_t& container, bool& line_done) {
             }
         }
         if (!indented && c == '<') {
-            bool allow_kind7 =
-                container_kind != BlockKind::Paragraph && container_kind != BlockKind::Table;
+            // Kind 7 cannot interrupt a paragraph, not even one the line would continue lazily.
+            bool allow_kind7 = container_kind != BlockKind::Paragraph &&
+                               container_kind != BlockKind::Table && !maybe_lazy;
             int html_kind = html_block_start(rest, allow_kind7);
             if (html_kind != 0) {
                 close_unmatched();

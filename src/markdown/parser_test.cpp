@@ -229,6 +229,8 @@ TEST(ParserEvents, HtmlBlocksGiveOneRawPiecePerLine) {
             {"comment ends on its line, last line gets a line end", "<!-- a\nb -->c",
              "<html raw'<!-- a\\n' raw'b -->c\\n' </html"},
             {"kind 7 cannot interrupt a paragraph", "a\n<x-y>\n", "<p 'a' ~ inline'<x-y>' </p"},
+            {"nor continue one lazily", "> a\n<x-y>\n",
+             "<quote <p 'a' ~ inline'<x-y>' </p </quote"},
         },
         COMMONMARK_OPTIONS);
 }
