@@ -6,6 +6,10 @@
 // One test per case and dialect: --gtest_filter='*/nested_block_quotes_site'.
 #include <gtest/gtest.h>
 
+// g++ 12 at -O2 and above reports a false -Wrestrict overlap inside std::string for
+// `"literal" + std::string` (GCC bug 105329); the inputs here are built that way throughout.
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 #include <algorithm>
 #include <cstddef>
 #include <functional>

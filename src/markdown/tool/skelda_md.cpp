@@ -5,7 +5,10 @@
 // The site dialect (every extension) is the default. --ext switches on exactly the named
 // extensions instead of a dialect. A bad argument is reported on one line of standard
 // error with status 2; a failed read or write gives status 1.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdio>
@@ -84,14 +87,22 @@ bool parse_extensions(std::string_view list, MarkdownOptions& options, std::stri
     return true;
 }
 
-// Reads all of standard input with large reads. Returns false on a read error.
+// Reads all of standard input with large reads: a regular file in one buffer of its size,
+// anything else in a buffer that doubles. Returns false on a read error.
 bool read_input(std::string& text) {
-    constexpr std::size_t READ_SIZE = 1 << 20;
+    std::size_t capacity = 1 << 20;
+    struct stat info {};
+    if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        capacity = static_cast<std::size_t>(info.st_size) + 1;  // + 1: the end in the same pass
+    }
     std::size_t size = 0;
     for (;;) {
-        if (text.size() < size + READ_SIZE)
-            text.resize(size + READ_SIZE);
-        const ssize_t got = ::read(STDIN_FILENO, text.data() + size, READ_SIZE);
+        if (size == text.size()) {
+            // No zero fill: every byte kept below comes from read().
+            text.resize_and_overwrite(std::max(capacity, 2 * size),
+                                      [](char*, std::size_t room) { return room; });
+        }
+        const ssize_t got = ::read(STDIN_FILENO, text.data() + size, text.size() - size);
         if (got == 0)
             break;
         if (got < 0) {

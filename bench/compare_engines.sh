@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Times skelda-md against cmark-gfm and md4c on the same corpus, in one hyperfine run, and
+# prints each engine's throughput, the ratios, and each engine's peak memory.
+#
+#   bench/compare_engines.sh [CORPUS]
+#
+# CORPUS defaults to build/corpus.md (made with bench/gen_corpus.py when missing). The
+# release build goes to $BUILD_DIR (default build/release). Missing tools are installed
+# with apt-get: cmark-gfm, hyperfine, libmd4c-dev, libmd4c-html0-dev.
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+build_dir=${BUILD_DIR:-build/release}
+corpus=${1:-build/corpus.md}
+runs=${RUNS:-10}
+
+packages=(cmark-gfm hyperfine libmd4c-dev libmd4c-html0-dev)
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  as_root=()
+  [ "$(id -u)" -ne 0 ] && as_root=(sudo)
+  echo "compare_engines: installing ${missing[*]}"
+  "${as_root[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake --preset release -B "$build_dir" >/dev/null
+cmake --build "$build_dir" --target skelda-md
+skelda_md=$build_dir/skelda-md
+
+if [ ! -f "$corpus" ]; then
+  mkdir -p "$(dirname "$corpus")"
+  python3 bench/gen_corpus.py "$corpus"
+fi
+
+# md4c has no command-line program in Debian's packages; this driver reads standard input
+# and writes HTML with the extensions closest to the site's dialect.
+work=$(mktemp -d /tmp/compare_engines.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cat > "$work/md4c_driver.c" <<'EOF'
+#include <md4c-html.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+static void emit(const MD_CHAR* text, MD_SIZE size, void* out) {
+    fwrite(text, 1, size, (FILE*)out);
+}
+
+int main(void) {
+    size_t capacity = 1 << 20, size = 0;
+    char* text = malloc(capacity);
+    size_t got;
+    while ((got = fread(text + size, 1, capacity - size, stdin)) > 0) {
+        size += got;
+        if (size == capacity) text = realloc(text, capacity *= 2);
+    }
+    unsigned flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS |
+                     MD_FLAG_LATEXMATHSPANS | MD_FLAG_WIKILINKS;
+    int status = md_html(text, (MD_SIZE)size, emit, stdout, flags, 0);
+    free(text);
+    return status == 0 ? 0 : 1;
+}
+EOF
+cc -O2 -o "$work/md4c_driver" "$work/md4c_driver.c" -lmd4c-html -lmd4c
+
+skelda_cmd="$skelda_md --dialect=site < $corpus > /dev/null"
+cmark_cmd="cmark-gfm -e table -e strikethrough -e tasklist -e footnotes --smart < $corpus > /dev/null"
+md4c_cmd="$work/md4c_driver < $corpus > /dev/null"
+
+bytes=$(stat -c %s "$corpus")
+echo "corpus: $corpus, $bytes bytes"
+hyperfine --warmup 2 --runs "$runs" --export-json "$work/times.json" \
+  -n skelda-md "$skelda_cmd" -n cmark-gfm "$cmark_cmd" -n md4c "$md4c_cmd"
+
+peak_kb() {
+  /usr/bin/time -v sh -c "$1" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
+}
+skelda_kb=$(peak_kb "$skelda_cmd")
+cmark_kb=$(peak_kb "$cmark_cmd")
+md4c_kb=$(peak_kb "$md4c_cmd")
+
+python3 - "$work/times.json" "$bytes" "$skelda_kb" "$cmark_kb" "$md4c_kb" <<'EOF'
+import json, sys
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+size = int(sys.argv[2])
+peaks = dict(zip(["skelda-md", "cmark-gfm", "md4c"], sys.argv[3:6]))
+print()
+print("%-10s %14s %14s %16s %12s" % ("engine", "wall mean ms", "wall MB/s", "cpu (u+s) MB/s", "peak RSS MB"))
+cpu = {}
+wall = {}
+for name in ["skelda-md", "cmark-gfm", "md4c"]:
+    r = results[name]
+    wall[name] = r["mean"]
+    cpu[name] = r["user"] + r["system"]
+    print("%-10s %14.1f %14.1f %16.1f %12.1f" % (name, r["mean"] * 1000, size / r["mean"] / 1e6,
+                                                 size / cpu[name] / 1e6, int(peaks[name]) / 1024))
+print()
+for other in ["cmark-gfm", "md4c"]:
+    print("skelda-md throughput / %s: %.2fx wall, %.2fx cpu" %
+          (other, wall[other] / wall["skelda-md"], cpu[other] / cpu["skelda-md"]))
+EOF
