@@ -130,10 +130,7 @@ bool BlockBuilder::start_table(std::uint32_t container) {
     if (ok && !first_line && !(header[0] == '|' && !p.last_line_lazy)) {
         // The header row must start the paragraph, unless it starts with a pipe; link
         // reference definitions before it are blocks of their own.
-        std::span<const std::string_view> before(tree_.lines.data() + p.line_begin,
-                                                 p.line_end - 1 - p.line_begin);
-        p.line_begin +=
-            static_cast<std::uint32_t>(take_reference_definitions(before, references_, arena_));
+        take_definitions(p, p.line_end - 1);
         first_line = p.line_end - p.line_begin == 1;
         ok = first_line;
     }
@@ -304,10 +301,7 @@ bool BlockBuilder::start_definition(std::uint32_t& container) {
         BlockNode& p = node(container);
         if (p.task != 0)
             return false;
-        std::span<const std::string_view> lines(tree_.lines.data() + p.line_begin,
-                                                p.line_end - p.line_begin);
-        p.line_begin +=
-            static_cast<std::uint32_t>(take_reference_definitions(lines, references_, arena_));
+        take_definitions(p, p.line_end);
         if (p.line_begin == p.line_end)
             return false;
         list = make_term(container, true);

@@ -228,12 +228,7 @@ void BlockBuilder::close_tip() {
     BlockNode& n = node(index);
     switch (n.kind) {
         case BlockKind::Paragraph:
-            if (n.task == 0 && n.line_end > n.line_begin) {
-                std::span<const std::string_view> lines(tree_.lines.data() + n.line_begin,
-                                                        n.line_end - n.line_begin);
-                n.line_begin += static_cast<std::uint32_t>(
-                    take_reference_definitions(lines, references_, arena_));
-            }
+            take_definitions(n, n.line_end);
             if (n.line_begin == n.line_end && n.task == 0)
                 n.kind = BlockKind::Removed;
             break;
@@ -249,6 +244,16 @@ void BlockBuilder::close_tip() {
         default:
             break;
     }
+}
+
+// Takes the link reference definitions at the start of paragraph `p`, among its lines
+// before `end`, out of it. A task item's paragraph holds text after its marker only.
+void BlockBuilder::take_definitions(BlockNode& p, std::uint32_t end) {
+    if (p.task != 0 || end <= p.line_begin || !tree_.lines[p.line_begin].starts_with('['))
+        return;
+    std::span<const std::string_view> lines(tree_.lines.data() + p.line_begin, end - p.line_begin);
+    p.line_begin +=
+        static_cast<std::uint32_t>(take_reference_definitions(lines, references_, arena_));
 }
 
 void BlockBuilder::close_unmatched() {
@@ -573,12 +578,7 @@ bool BlockBuilder::start_atx_heading(std::uint32_t& container) {
 
 bool BlockBuilder::start_setext_heading(std::uint32_t container, int level) {
     BlockNode& p = node(container);
-    if (p.task == 0 && p.line_end > p.line_begin) {
-        std::span<const std::string_view> lines(tree_.lines.data() + p.line_begin,
-                                                p.line_end - p.line_begin);
-        p.line_begin +=
-            static_cast<std::uint32_t>(take_reference_definitions(lines, references_, arena_));
-    }
+    take_definitions(p, p.line_end);
     if (p.line_begin == p.line_end)
         return false;
     p.kind = BlockKind::Heading;
