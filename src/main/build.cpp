@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <utility>
 #include <vector>
 

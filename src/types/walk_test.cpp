@@ -74,37 +74,41 @@ TEST_F(WalkTest, PreOrderDepthFirstInListingOrderWithEntryTypes) {
 
     std::vector<WalkItem> items = walk_all(dir_);
 
-    // Expected: the root, then each directory immediately followed by its contents, every
-    // directory's entries in its listing order.
-    std::vector<std::pair<std::string, FileType>> expected{{dir_, FileType::directory}};
-    struct Level {
-        std::string dir;
-        std::vector<std::string> names;
-        size_t next = 0;
-    };
-    std::vector<Level> stack{{dir_, listing(dir_)}};
-    while (!stack.empty()) {
-        Level& level = stack.back();
-        if (level.next == level.names.size()) {
-            stack.pop_back();
-            continue;
-        }
-        std::string path = level.dir + "/" + level.names[level.next++];
-        struct stat info {};
-        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
-        FileType type = S_ISDIR(info.st_mode)   ? FileType::directory
-                        : S_ISREG(info.st_mode) ? FileType::regular
-                                                : FileType::other;
-        expected.emplace_back(path, type);
-        if (type == FileType::directory)
-            stack.push_back({path, listing(path)});
+    // Every entry of the tree once, with its type as lstat sees it.
+    std::map<std::string, FileType> expected{{dir_, FileType::directory}};
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+        FileType type = entry.is_directory()      ? FileType::directory
+                        : entry.is_regular_file() ? FileType::regular
+                                                  : FileType::other;
+        expected[entry.path().string()] = type;
     }
-
+    std::map<std::string, FileType> seen;
+    for (const WalkItem& item : items) {
+        EXPECT_FALSE(item.is_error()) << item.path;
+        seen[item.path] = item.type;
+    }
     ASSERT_EQ(items.size(), expected.size());
+    EXPECT_EQ(seen, expected);
+
+    // Pre-order: the root first; everything below a directory comes right after it, in
+    // one block; and a directory's own entries come in the order of its listing.
+    EXPECT_EQ(items.front().path, dir_);
     for (size_t i = 0; i < items.size(); ++i) {
-        EXPECT_FALSE(items[i].is_error()) << items[i].path;
-        EXPECT_EQ(items[i].path, expected[i].first);
-        EXPECT_EQ(items[i].type, expected[i].second) << items[i].path;
+        if (items[i].type != FileType::directory)
+            continue;
+        const std::string prefix = items[i].path == dir_ ? dir_ + "/" : items[i].path + "/";
+        size_t below = 0;
+        while (i + 1 + below < items.size() && items[i + 1 + below].path.starts_with(prefix))
+            ++below;
+        EXPECT_EQ(below,
+                  static_cast<size_t>(std::distance(fs::recursive_directory_iterator(items[i].path),
+                                                    fs::recursive_directory_iterator())))
+            << items[i].path;
+        std::vector<std::string> children;
+        for (size_t j = i + 1; j < i + 1 + below; ++j)
+            if (items[j].path.find('/', prefix.size()) == std::string::npos)
+                children.push_back(items[j].path.substr(prefix.size()));
+        EXPECT_EQ(children, listing(items[i].path)) << items[i].path;
     }
 }
 
