@@ -1,9 +1,11 @@
 // The published examples: CommonMark, the GFM extensions, pulldown-cmark's extension
-// files and cmark's smart punctuation, each in the extension set its source used. One test
-// per example, named by number (file and number for pulldown-cmark), so that
-// --gtest_filter='CommonMark/Example.Matches/ex42' reruns one of them.
+// files and cmark's smart punctuation, each in the extension set its source used, and the
+// CommonMark and pulldown-cmark examples once more in the site's dialect. One test per
+// example, named by number (file and number for pulldown-cmark), so that
+// --gtest_filter='CommonMark/*/ex42' reruns one of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -243,6 +245,84 @@ TEST_P(PulldownExample, Matches) {
 INSTANTIATE_TEST_SUITE_P(Pulldown, PulldownExample,
                          testing::ValuesIn(load_examples("pulldown-cmark-0.13.4-extensions.json")),
                          example_name);
+
+// The same examples in the site's dialect, every extension on at once: what the pages get.
+// Skipped besides the above: examples whose text the extensions their source had off
+// change (smart punctuation, wiki links), to be judged by the dialect's rules instead.
+const char* const SMART_PUNCTUATION_CHANGES =
+    "smart punctuation, off in the source, changes its quotes, dashes or dots here";
+const std::map<std::string, const char*> SITE_PULLDOWN_SKIPPED = {
+    {"definition_lists_11", SMART_PUNCTUATION_CHANGES},
+    {"footnotes_8", SMART_PUNCTUATION_CHANGES},
+    {"footnotes_13", SMART_PUNCTUATION_CHANGES},
+    {"math_14", SMART_PUNCTUATION_CHANGES},
+    {"math_40", SMART_PUNCTUATION_CHANGES},
+    {"math_44", SMART_PUNCTUATION_CHANGES},
+    {"math_45", SMART_PUNCTUATION_CHANGES},
+    {"old_footnotes_4", SMART_PUNCTUATION_CHANGES},
+    {"old_footnotes_6", SMART_PUNCTUATION_CHANGES},
+    {"table_21", SMART_PUNCTUATION_CHANGES},
+    {"gfm_table_6", SMART_PUNCTUATION_CHANGES},
+    {"regression_18", SMART_PUNCTUATION_CHANGES},
+    {"regression_23", SMART_PUNCTUATION_CHANGES},
+    {"regression_44", SMART_PUNCTUATION_CHANGES},
+    {"regression_46", SMART_PUNCTUATION_CHANGES},
+    {"regression_83", SMART_PUNCTUATION_CHANGES},
+    {"regression_140", SMART_PUNCTUATION_CHANGES},
+    {"regression_142", SMART_PUNCTUATION_CHANGES},
+    {"regression_146", SMART_PUNCTUATION_CHANGES},
+    {"regression_147", SMART_PUNCTUATION_CHANGES},
+    {"regression_155", SMART_PUNCTUATION_CHANGES},
+    {"regression_156", SMART_PUNCTUATION_CHANGES},
+    {"regression_181", SMART_PUNCTUATION_CHANGES},
+    {"regression_196", SMART_PUNCTUATION_CHANGES},
+    {"strikethrough_8", "single tildes inside a word make a subscript here"},
+    {"strikethrough_10", "single tildes inside a word make a subscript here"},
+};
+
+class PulldownInSiteDialect : public testing::TestWithParam<Example> {};
+
+TEST_P(PulldownInSiteDialect, Matches) {
+    const Example& example = GetParam();
+    const std::string key = example.file + "_" + std::to_string(example.number);
+    for (const auto* skips : {&PULLDOWN_SKIPPED, &SITE_PULLDOWN_SKIPPED}) {
+        const auto skipped = skips->find(key);
+        if (skipped != skips->end()) {
+            GTEST_SKIP() << skipped->second;
+        }
+    }
+    expect_example(example, MARKDOWN_OPTIONS);
+}
+
+INSTANTIATE_TEST_SUITE_P(SiteDialect, PulldownInSiteDialect,
+                         testing::ValuesIn(load_examples("pulldown-cmark-0.13.4-extensions.json")),
+                         example_name);
+
+const char* commonmark_site_skip_reason(int number) {
+    static constexpr int SMART[] = {14,  46,  55,  87,  91,  106, 197, 209, 210, 343, 352, 359,
+                                    363, 380, 385, 395, 508, 619, 620, 622, 624, 626, 632, 650};
+    if (std::find(std::begin(SMART), std::end(SMART), number) != std::end(SMART)) {
+        return SMART_PUNCTUATION_CHANGES;
+    }
+    if (number == 548 || number == 559 || number == 590) {
+        return "a [[...]] in it is a wiki link here";
+    }
+    if (number == 96)
+        return "it starts with a metadata block here";
+    return nullptr;
+}
+
+class CommonMarkInSiteDialect : public testing::TestWithParam<Example> {};
+
+TEST_P(CommonMarkInSiteDialect, Matches) {
+    if (const char* reason = commonmark_site_skip_reason(GetParam().number)) {
+        GTEST_SKIP() << reason;
+    }
+    expect_example(GetParam(), MARKDOWN_OPTIONS);
+}
+
+INSTANTIATE_TEST_SUITE_P(SiteDialect, CommonMarkInSiteDialect,
+                         testing::ValuesIn(load_examples("commonmark-0.31.2.json")), example_name);
 
 // cmark's smart punctuation examples, with that extension alone.
 class SmartPunctuationExample : public testing::TestWithParam<Example> {};
