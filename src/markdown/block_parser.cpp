@@ -208,6 +208,10 @@ void BlockBuilder::note_blank_separation(std::uint32_t parent) {
     BlockKind parent_kind = kind_of(parent);
     if (!is_list_part(parent_kind))
         return;
+    // An item's first block follows its marker line: a blank line between them (kept
+    // by an item indented blank line) separates nothing.
+    if (node(parent).last_child == NO_NODE)
+        return;
     if (blank != parent) {
         std::uint32_t up = node(blank).parent;
         while (up != parent) {

@@ -248,6 +248,8 @@ TEST(ParserEvents, ListsCarryOrderAndStartOnOpenAndOrderOnClose) {
              "<li 'd' </li </list(ul)"},
             {"blank line in a fenced block does not loosen", "- ```\n\n  ```\n- b\n",
              "<list(ul) <li <code(fenced:) '\\n' </code(fenced:) </li <li 'b' </li </list(ul)"},
+            {"blank line before an item's first block leaves it tight", "- \n  \n  a\n- b\n",
+             "<list(ul) <li 'a' </li <li 'b' </li </list(ul)"},
             {"heading level on close", "## a\n", "<h(2) 'a' </h(2)"},
         },
         COMMONMARK_OPTIONS);
