@@ -492,6 +492,11 @@ std::vector<Case> cases() {
         return Built{repeat("$", n),
                      exactly(para(repeat("<span class=\"math math-display\"></span>", n / 4)))};
     });
+    site("double_dollars", [] {
+        const std::size_t n = 20000;
+        return Built{repeat("$$", n),
+                     exactly(para(repeat("<span class=\"math math-display\"></span>", n / 2)))};
+    });
     site("dollar_letter", [] {
         const std::size_t n = 40000;
         return Built{repeat("$a", n),
