@@ -92,6 +92,7 @@ class BlockBuilder {
     std::uint32_t add_child(BlockKind kind);
     void close_tip();
     void close_unmatched();
+    void unlink_last_child(std::uint32_t index);
     void take_definitions(BlockNode& paragraph, std::uint32_t end);
     void note_blank_separation(std::uint32_t parent);
     void push_line(std::uint32_t leaf, std::string_view text);

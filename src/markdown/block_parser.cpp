@@ -234,7 +234,7 @@ void BlockBuilder::close_tip() {
         case BlockKind::Paragraph:
             take_definitions(n, n.line_end);
             if (n.line_begin == n.line_end && n.task == 0)
-                n.kind = BlockKind::Removed;
+                unlink_last_child(index);
             break;
         case BlockKind::IndentedCode:
             while (n.line_end > n.line_begin) {
@@ -248,6 +248,23 @@ void BlockBuilder::close_tip() {
         default:
             break;
     }
+}
+
+// Removes `index`, the last child of its parent, from the tree: a paragraph that held only
+// link reference definitions leaves no trace (an item left empty then closes at the next
+// blank line, as an empty item does).
+void BlockBuilder::unlink_last_child(std::uint32_t index) {
+    BlockNode& n = node(index);
+    n.kind = BlockKind::Removed;
+    BlockNode& parent = node(n.parent);
+    parent.last_child = n.prev_sibling;
+    if (n.prev_sibling == NO_NODE) {
+        parent.first_child = NO_NODE;
+    } else {
+        node(n.prev_sibling).next_sibling = NO_NODE;
+    }
+    if (!open_.empty() && open_.back() == n.parent)
+        refresh_open_entry(open_.size() - 1);
 }
 
 // Takes the link reference definitions at the start of paragraph `p`, among its lines

@@ -250,6 +250,8 @@ TEST(ParserEvents, ListsCarryOrderAndStartOnOpenAndOrderOnClose) {
              "<list(ul) <li <code(fenced:) '\\n' </code(fenced:) </li <li 'b' </li </list(ul)"},
             {"blank line before an item's first block leaves it tight", "- \n  \n  a\n- b\n",
              "<list(ul) <li 'a' </li <li 'b' </li </list(ul)"},
+            {"an item holding only definitions ends like an empty item", "- [r]: /u\n\n\n  a\n",
+             "<list(ul) <li </li </list(ul) <p 'a' </p"},
             {"heading level on close", "## a\n", "<h(2) 'a' </h(2)"},
         },
         COMMONMARK_OPTIONS);
