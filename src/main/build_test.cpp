@@ -148,8 +148,8 @@ TEST(Build, FreshOutputDirectoryReceivesTheWholeSite) {
 
     std::string tags = c.page("tags.html");
     EXPECT_NE(tags.find(index_item("Taverne.html", "Taverne")), std::string::npos);
-    EXPECT_NE(tags.find(index_item("Une aventure de Vastmoor.html", "Une aventure de Vastmoor")),
-              std::string::npos);
+    // The campaign page is linked under the name the build gives it.
+    EXPECT_NE(tags.find(index_item("index.html", "Une aventure de Vastmoor")), std::string::npos);
 
     // The pictures first, then one line per note, nothing at the end.
     std::vector<std::string> lines = c.lines();
