@@ -357,6 +357,28 @@ TEST(WriteHtml, FootnotesAreNumberedInOrderOfFirstUse) {
               "<sup class=\"footnote-reference\"><a href=\"#a\">2</a></sup>");
 }
 
+TEST(WriteHtml, FootnoteNumbersHoldAcrossManyLabels) {
+    // Enough labels to make the number table grow several times; each label is used
+    // again after later ones, and must keep its first number.
+    constexpr int LABELS = 1000;
+    std::vector<std::string> labels;
+    for (int i = 0; i < LABELS; ++i)
+        labels.push_back("n" + std::to_string(i * 7919 % 10007));
+    std::vector<MdEvent> events;
+    std::string expected;
+    auto reference = [](const std::string& label, int number) {
+        return "<sup class=\"footnote-reference\"><a href=\"#" + label + "\">" +
+               std::to_string(number) + "</a></sup>";
+    };
+    for (int i = 0; i < LABELS; ++i) {
+        events.push_back(footnote_ref(labels[i]));
+        expected += reference(labels[i], i + 1);
+        events.push_back(footnote_ref(labels[i / 2]));
+        expected += reference(labels[i / 2], i / 2 + 1);
+    }
+    EXPECT_EQ(html_of(events), expected);
+}
+
 TEST(WriteHtml, ImagesWriteTheirContentAsAltText) {
     expect_cases({
         {"plain",
