@@ -170,6 +170,11 @@ void InlineParser::Impl::handle_close_bracket(std::size_t at) {
 
     TextRange label;
     std::size_t label_end = scan_link_label(text, at + 1, label);
+    // With footnotes, "[text][^x]" is the link "[text]" followed by a footnote reference:
+    // a bracket starting with "^" is never a reference label.
+    if (label_end != NO_MATCH && options.has(EXT_FOOTNOTES) && label.end > label.begin &&
+        text[label.begin] == '^')
+        label_end = NO_MATCH;
     bool full_label = label_end != NO_MATCH && label.end > label.begin;
     bool collapsed = label_end != NO_MATCH && label.end == label.begin;
     if (full_label) {
@@ -180,12 +185,11 @@ void InlineParser::Impl::handle_close_bracket(std::size_t at) {
             return;
         }
         // [^x][ref] with an undefined ref is plain text, not a footnote reference.
-        if (!(footnote_candidate && raw.front() == '^')) {
-            pop_bracket();
-            own_text(at, at + 1);
-            return;
-        }
-    } else if (text_is_label) {
+        pop_bracket();
+        own_text(at, at + 1);
+        return;
+    }
+    if (text_is_label) {
         std::string_view raw = text.substr(inner_begin, at - inner_begin);
         if (const LinkReference* reference = lookup_reference(raw)) {
             form_link(collapsed ? LinkKind::Collapsed : LinkKind::Shortcut, reference->destination,

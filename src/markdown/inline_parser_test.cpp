@@ -258,12 +258,18 @@ TEST(InlineExtensions, FootnoteReferences) {
             {"[^x][]", "^[x]|[|]"},
             {"[^a][^b]", "^[a]|^[b]"},
             {"[^x][ref]", "[|^|x|]|[|ref|]"},
+            {"[texte][^1]", "[|texte|]|^[1]"},
             // A reference inside a link's text prevents the link.
             {"[voir [^1]](carte.html)", "[|voir |^[1]|]|(carte.html)"},
             {"[^a\\]b]", "^[a\\]b]"},
         },
         MARKDOWN_OPTIONS);
     check_cases({{"[^x]", "[|^x|]"}}, COMMONMARK_OPTIONS);
+
+    Fixture f;
+    f.references.add("baz", {"/baz", {}});
+    EXPECT_EQ(f.describe_lines({"[baz][^foo] [^foo][baz] [^foo][]"}, MARKDOWN_OPTIONS),
+              "<a /baz>|baz|</a>|^[foo]| |<a /baz>|^|foo|</a>| |^[foo]|[|]");
 }
 
 TEST(InlineExtensions, WikiLinks) {
