@@ -1,8 +1,8 @@
 #include "fault_support.hpp"
 
+#include <sys/mount.h>
+
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace skelda::faults {
 namespace {
@@ -70,8 +70,8 @@ void remove_tree(const std::string& path) {
         ::fchmod(fd, 0700);
         std::string folder = empty_of_files(fd);
         if (!folder.empty()) {
-            int child = ::openat(fd, folder.c_str(),
-                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            int child =
+                ::openat(fd, folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child < 0) {
                 // Cannot go in (a mount point that is busy, for instance): give up here.
                 ::unlinkat(fd, folder.c_str(), AT_REMOVEDIR);
@@ -120,12 +120,31 @@ void write_file_at_path(const std::string& path, std::string_view content) {
 }
 
 std::string read_whole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail("cannot open " + path);
+    struct stat info {};
+    ::fstat(fd, &info);
+    std::string content(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t done = 0;
+    for (;;) {
+        if (done == content.size())
+            content.resize(done + 65536);
+        ssize_t n = ::read(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            int error = errno;
+            ::close(fd);
+            errno = error;
+            if (n < 0)
+                fail("cannot read " + path);
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    content.resize(done);
+    return content;
 }
 
 std::set<std::string> names_in(const std::string& dir) {
@@ -155,15 +174,26 @@ std::vector<std::string> lines_of(std::string_view text) {
     return lines;
 }
 
-ScratchDir::ScratchDir(const std::string& label) {
-    std::string pattern = "/tmp/" + label + "-XXXXXX";
+ScratchDir::ScratchDir() {
+    std::string pattern = "/tmp/skelda-faults-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr)
         fail("mkdtemp");
     path_ = pattern;
+    // The size is a ceiling; a tmpfs takes memory only for what is written into it.
+    if (::geteuid() == 0 &&
+        ::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2g,mode=0700") == 0)
+        mounted_ = true;
 }
 
-Campaign::Campaign()
-    : notes(scratch.dir() + "notes/"), output(scratch.dir() + "site/") {
+ScratchDir::~ScratchDir() {
+    if (mounted_ && ::umount2(path_.c_str(), MNT_DETACH) == 0) {
+        ::rmdir(path_.c_str());
+        return;
+    }
+    remove_tree(path_);
+}
+
+Campaign::Campaign() : notes(scratch.dir() + "notes/"), output(scratch.dir() + "site/") {
     if (::mkdir(notes.c_str(), 0755) != 0 || ::mkdir((notes + "images").c_str(), 0755) != 0)
         fail("cannot create the notes root");
 }

@@ -58,17 +58,21 @@ std::set<std::string> names_in(const std::string& dir);
 std::vector<std::string> lines_of(std::string_view text);
 
 // A fresh directory below /tmp, removed with everything in it at the end of the scope.
+// Run as root, it is a private tmpfs where the system allows mounting one: removing
+// hundreds of thousands of files or a folder chain 10,000 deep from a disk mounted with
+// "discard" takes minutes, and a tmpfs disappears at once when unmounted.
 class ScratchDir {
   public:
-    explicit ScratchDir(const std::string& label = "skelda-faults");
+    ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
-    ~ScratchDir() { remove_tree(path_); }
+    ~ScratchDir();
     const std::string& path() const { return path_; }
     std::string dir() const { return path_ + "/"; }
 
   private:
     std::string path_;
+    bool mounted_ = false;
 };
 
 // A notes root and an output directory side by side in one scratch directory; the notes

@@ -110,8 +110,8 @@ class FullDiskTest : public ::testing::Test {
 TEST_F(FullDiskTest, DiskFillingUpBetweenPagesStopsTheBuildAndKeepsTheEarlierPages) {
     // Five notes of 40 KB; the disk fills up, from outside the build, just before the third
     // page is written, leaving room for 8 KB of it.
-    const std::vector<std::string> notes = {"Une aventure de Vastmoor.md", "Grom.md",
-                                            "Taverne.md", "Port.md", "Lande.md"};
+    const std::vector<std::string> notes = {"Une aventure de Vastmoor.md", "Grom.md", "Taverne.md",
+                                            "Port.md", "Lande.md"};
     for (const std::string& note : notes)
         campaign_.note(note, note_text(note, 40'000));
     std::map<std::string, std::string> expected;
@@ -153,8 +153,8 @@ TEST_F(FullDiskTest, DiskFillingUpBetweenPagesStopsTheBuildAndKeepsTheEarlierPag
     LineConsole again;
     ASSERT_TRUE(run_build(campaign_.paths(), again));
     for (const auto& [page, content] : expected) {
-        std::string written = campaign_.output +
-                              (page == "Une aventure de Vastmoor.html" ? "index.html" : page);
+        std::string written =
+            campaign_.output + (page == "Une aventure de Vastmoor.html" ? "index.html" : page);
         EXPECT_EQ(read_whole(written), content) << page;
     }
     EXPECT_TRUE(std::filesystem::exists(campaign_.output + "tags.html"));
@@ -229,9 +229,9 @@ TEST_F(FullDiskTest, DiskFullWhileCopyingAPictureLeavesNoTruncatedPicture) {
 
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, NO_SPACE);
-    EXPECT_EQ(console.lines(), std::vector<std::string>{copying(
-                                   campaign_.notes + "images/carte.png",
-                                   campaign_.output + "carte.png")});
+    EXPECT_EQ(console.lines(),
+              std::vector<std::string>{
+                  copying(campaign_.notes + "images/carte.png", campaign_.output + "carte.png")});
     // The picture is either whole or absent, never cut short under its own name.
     std::set<std::string> names = names_in(campaign_.output);
     if (names.contains("carte.png")) {

@@ -28,8 +28,9 @@ TEST(HugeNote, NoteOfAHundredMegabytesIsBuilt) {
     std::string section;
     section += "## Chapitre\n\n#voyage\n\nLe voyageur cherche la [[Taverne perdue]].\n\n";
     for (int i = 0; i < 999; ++i)
-        section += "La *lande* de Vastmoor s'étend sous la pluie ; voir [la carte](carte.html) "
-                   "et le **port**.\n\n";
+        section +=
+            "La *lande* de Vastmoor s'étend sous la pluie ; voir [la carte](carte.html) "
+            "et le **port**.\n\n";
     std::size_t sections = 0;
     Campaign campaign;
     {
@@ -47,7 +48,8 @@ TEST(HugeNote, NoteOfAHundredMegabytesIsBuilt) {
     auto result = run_build(campaign.paths(), console);
 
     ASSERT_TRUE(result) << result.error().message;
-    const std::string warning = "\x1b[91mFichier non créé : " + campaign.output + "/Taverne perdue" + RESET;
+    const std::string warning =
+        "\x1b[91mFichier non créé : " + campaign.output + "/Taverne perdue" + RESET;
     std::size_t warnings = 0;
     for (const std::string& line : console.lines())
         warnings += line == warning;
@@ -56,8 +58,9 @@ TEST(HugeNote, NoteOfAHundredMegabytesIsBuilt) {
     EXPECT_GT(page.size(), SIZE);
     EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n"));
     EXPECT_TRUE(page.ends_with("</html>\n"));
-    EXPECT_EQ(count_of(page, "<p>La <em>lande</em> de Vastmoor s’étend sous la pluie ; voir "
-                             "<a href=\"carte.html\">la carte</a> et le <strong>port</strong>.</p>"),
+    EXPECT_EQ(count_of(page,
+                       "<p>La <em>lande</em> de Vastmoor s’étend sous la pluie ; voir "
+                       "<a href=\"carte.html\">la carte</a> et le <strong>port</strong>.</p>"),
               sections * 999);
     EXPECT_EQ(count_of(page, "<h2 id='Chapitre'>Chapitre</h2>"), sections);
     // One tag link per occurrence of the tag, at the head of the page and in the index.

@@ -67,9 +67,10 @@ TEST(OddNames, LineBreaksQuotesAnglesAndInvalidBytesInEveryKindOfName) {
     std::vector<std::string> expected_copies = {
         copying(images + picture_text, site + picture_text),
         copying(images + "Cartes\n" + R + "/" + picture_text, site + picture_text)};
-    std::vector<std::string> expected_builds = {
-        building(notes + "Une aventure de Vastmoor.md"), building(notes + folder_text + "/" + dwarf_text),
-        building(notes + inn), building(notes + broken_text)};
+    std::vector<std::string> expected_builds = {building(notes + "Une aventure de Vastmoor.md"),
+                                                building(notes + folder_text + "/" + dwarf_text),
+                                                building(notes + inn),
+                                                building(notes + broken_text)};
     std::sort(expected_copies.begin(), expected_copies.end());
     std::sort(expected_builds.begin(), expected_builds.end());
     EXPECT_EQ(copies, expected_copies);
@@ -79,8 +80,8 @@ TEST(OddNames, LineBreaksQuotesAnglesAndInvalidBytesInEveryKindOfName) {
     const std::string dwarf_page = "Le \"Nain\" <Grom>\n\xFE.html";
     const std::string inn_page = "L'auberge \"<i>\" & co.html";
     const std::string broken_page = "\xC3\x28\xE2\x82.html";
-    std::set<std::string> expected_names = {dwarf_page, inn_page, broken_page, picture_text,
-                                            "index.html", "tags.html"};
+    std::set<std::string> expected_names = {dwarf_page,   inn_page,     broken_page,
+                                            picture_text, "index.html", "tags.html"};
     for (const EmbeddedAsset& asset : EMBEDDED_ASSETS)
         expected_names.insert(std::string(asset.file_name));
     EXPECT_EQ(names_in(site), expected_names);
@@ -89,8 +90,9 @@ TEST(OddNames, LineBreaksQuotesAnglesAndInvalidBytesInEveryKindOfName) {
     EXPECT_NE(read_whole(site + dwarf_page)
                   .find("<h1 class=\"post-title\">Le \"Nain\" <Grom>\n" + R + "</h1>"),
               std::string::npos);
-    EXPECT_NE(read_whole(site + broken_page).find("<h1 class=\"post-title\">" + R + "(" + R + "</h1>"),
-              std::string::npos);
+    EXPECT_NE(
+        read_whole(site + broken_page).find("<h1 class=\"post-title\">" + R + "(" + R + "</h1>"),
+        std::string::npos);
     std::string tags = read_whole(site + "tags.html");
     EXPECT_NE(tags.find("\">L'auberge \"<i>\" & co</a></li>"), std::string::npos);
     EXPECT_NE(tags.find("\">Le \"Nain\" <Grom>\n" + R + "</a></li>"), std::string::npos);

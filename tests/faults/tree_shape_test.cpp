@@ -133,15 +133,15 @@ TEST(SymlinkLoops, LoopsUnderTheNotesAndThePicturesAreNotFollowed) {
     ASSERT_EQ(::mkdir((images + "cartes").c_str(), 0755), 0);
     write_file_at_path(images + "cartes/port.png", "port");
     const std::vector<std::pair<std::string, std::string>> links = {
-        {notes + "boucle", "."},                       // the root itself
-        {notes + "PNJ/retour", ".."},                  // back up one level
-        {notes + "PNJ/racine.md", "../../notes"},      // the root again, named like a note
-        {notes + "moi.md", "moi.md"},                  // itself: never resolves
-        {notes + "lien.md", "PNJ/Grom.md"},            // a note: links are not notes
-        {images + "miroir", "."},                      // the pictures folder itself
-        {images + "cartes/encore", "../../images"},    // back up to it
-        {images + "soi.png", "soi.png"},               // itself: never resolves
-        {images + "cartes/notes", "../../../notes"},   // the notes root above
+        {notes + "boucle", "."},                      // the root itself
+        {notes + "PNJ/retour", ".."},                 // back up one level
+        {notes + "PNJ/racine.md", "../../notes"},     // the root again, named like a note
+        {notes + "moi.md", "moi.md"},                 // itself: never resolves
+        {notes + "lien.md", "PNJ/Grom.md"},           // a note: links are not notes
+        {images + "miroir", "."},                     // the pictures folder itself
+        {images + "cartes/encore", "../../images"},   // back up to it
+        {images + "soi.png", "soi.png"},              // itself: never resolves
+        {images + "cartes/notes", "../../../notes"},  // the notes root above
     };
     for (const auto& [link, target] : links)
         ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;

@@ -123,8 +123,8 @@ TEST(VanishingNote, NoteChangedAfterTheListingStopsTheBuildWithTheSystemsError) 
         // build ends before the index and the tag page.
         EXPECT_EQ(console.lines(), std::vector<std::string>{building(first)});
         EXPECT_EQ(names_in(campaign.output),
-                  site_with({first.substr(campaign.notes.size(), first.size() -
-                                                                     campaign.notes.size() - 3) +
+                  site_with({first.substr(campaign.notes.size(),
+                                          first.size() - campaign.notes.size() - 3) +
                              ".html"}));
     }
 }
@@ -151,9 +151,9 @@ TEST(VanishingNote, FolderRemovedAfterTheListingIsSkippedSilently) {
         for (const std::string& line : console.lines()) {
             EXPECT_EQ(line.find("Grom"), std::string::npos) << line;
             if (line.find("Lieu-") != std::string::npos)
-                pages.insert(line.substr(line.find("Lieu-"), line.find(".md") -
-                                                                 line.find("Lieu-")) +
-                             ".html");
+                pages.insert(
+                    line.substr(line.find("Lieu-"), line.find(".md") - line.find("Lieu-")) +
+                    ".html");
         }
         EXPECT_EQ(names_in(campaign.output), site_with(pages));
         EXPECT_EQ(read_whole(campaign.output + "tags.html").find("#pnj"), std::string::npos);
@@ -176,9 +176,9 @@ TEST(VanishingPicture, PictureRemovedAfterTheListingIsPassedOver) {
     auto result = run_build(campaign.paths(), console);
 
     ASSERT_TRUE(result) << result.error().message;
-    EXPECT_EQ(console.lines(), (std::vector<std::string>{
-                                   copying(images + first, campaign.output + first),
-                                   building(campaign.notes + "Une aventure de Vastmoor.md")}));
+    EXPECT_EQ(console.lines(),
+              (std::vector<std::string>{copying(images + first, campaign.output + first),
+                                        building(campaign.notes + "Une aventure de Vastmoor.md")}));
     EXPECT_EQ(names_in(campaign.output), site_with({first, "index.html", "tags.html"}));
 }
 
