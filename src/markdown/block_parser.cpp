@@ -12,6 +12,21 @@ namespace skelda {
 
 namespace {
 
+// Line feeds in `text`, plus one: about the number of lines.
+std::size_t count_lines(std::string_view text) {
+    std::size_t count = 1;
+    const char* at = text.data();
+    const char* end = at + text.size();
+    while (at < end) {
+        const void* lf = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+        if (lf == nullptr)
+            break;
+        ++count;
+        at = static_cast<const char*>(lf) + 1;
+    }
+    return count;
+}
+
 bool is_leaf_block(BlockKind kind) {
     return kind == BlockKind::Paragraph || kind == BlockKind::Table ||
            kind == BlockKind::FencedCode || kind == BlockKind::IndentedCode ||
@@ -87,10 +102,11 @@ void BlockBuilder::advance_offset(std::size_t count, bool columns) {
 }
 
 void BlockBuilder::run() {
-    // Room for a typical document's nodes and lines up front: the vectors then grow
-    // without copies, and pages reserved but never used cost nothing.
-    tree_.nodes.reserve(text_.size() / 32 + 16);
-    tree_.lines.reserve(text_.size() / 16 + 16);
+    // Room for a typical document's nodes and lines up front (a few nodes per line), so
+    // that the vectors rarely grow by copying; pages reserved but never used cost nothing.
+    std::size_t line_count = count_lines(text_);
+    tree_.nodes.reserve(2 * line_count + 16);
+    tree_.lines.reserve(line_count + 16);
     tree_.nodes.push_back(BlockNode{});
     push_open(0);
     std::size_t pos = 0;
