@@ -146,7 +146,6 @@ struct InlineParser::Impl {
     std::string_view text;
     std::size_t pos = 0;
     std::size_t text_start = 0;  // start of the plain text not yet turned into an item
-    std::uint32_t line = 0;      // line of `pos`
     std::vector<Item> items;
     std::vector<MdEvent> events;
     std::vector<std::string_view> texts;

@@ -433,6 +433,14 @@ void InlineParser::Impl::handle_dots(std::size_t at) {
 }
 
 void InlineParser::Impl::emit(std::vector<MdEvent>& out) {
+    // Grow the output once, geometrically, rather than many times while appending.
+    std::size_t needed = out.size() + items.size() + 2 * matches.size();
+    for (const Item& item : items) {
+        if (item.kind == ItemKind::Delimiter)
+            needed += item.end - item.begin;
+    }
+    if (needed > out.capacity())
+        out.reserve(std::max(needed, 2 * out.capacity()));
     for (const Item& item : items) {
         switch (item.kind) {
             case ItemKind::Text:
