@@ -132,10 +132,11 @@ class BlockBuilder {
     std::size_t matched_depth_ = 1;
     bool unmatched_closed_ = true;
 
-    // The block in which the previous line was blank, when that blank line separates
-    // blocks of a list (see note_blank_separation), else NO_NODE.
-    std::uint32_t pending_blank_ = NO_NODE;
+    // The block in which the current line is blank, when that can separate blocks of a
+    // list (see note_blank_separation), else NO_NODE; pending_blank_ is the same for the
+    // previous line, used up by the first block the current line adds.
     std::uint32_t blank_node_ = NO_NODE;
+    std::uint32_t pending_blank_ = NO_NODE;
 
     // The rest of the previous line was blank (after its container markers).
     bool previous_line_blank_ = false;
