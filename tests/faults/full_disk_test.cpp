@@ -76,22 +76,17 @@ class FullDiskTest : public ::testing::Test {
         if (mounted_)
             ::umount2(campaign_.output.c_str(), MNT_DETACH);
     }
-    // Mounts a tmpfs of `size` bytes; skips the test where the system refuses (a container
-    // without the right to mount).
-    void mount_output(std::size_t size) {
+    // Mounts a tmpfs of `size` bytes; returns false where the system refuses (a container
+    // without the right to mount), with the reason in `refusal_`.
+    bool mount_output(std::size_t size) {
         std::string options = "size=" + std::to_string(size) + ",mode=0755";
         if (::mount("tmpfs", campaign_.output.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
                     options.c_str()) != 0) {
-            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+            refusal_ = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+            return false;
         }
         mounted_ = true;
-    }
-    void resize_output(std::size_t size) {
-        std::string options = "size=" + std::to_string(size) + ",mode=0755";
-        ASSERT_EQ(::mount("tmpfs", campaign_.output.c_str(), "tmpfs",
-                          MS_REMOUNT | MS_NOSUID | MS_NODEV, options.c_str()),
-                  0)
-            << std::strerror(errno);
+        return true;
     }
     // The page `build_post` writes for `note` on a roomy disk.
     std::string reference_page(const std::string& relative) {
@@ -105,6 +100,7 @@ class FullDiskTest : public ::testing::Test {
 
     Campaign campaign_;
     bool mounted_ = false;
+    std::string refusal_;
 };
 
 TEST_F(FullDiskTest, DiskFillingUpBetweenPagesStopsTheBuildAndKeepsTheEarlierPages) {
@@ -117,7 +113,8 @@ TEST_F(FullDiskTest, DiskFillingUpBetweenPagesStopsTheBuildAndKeepsTheEarlierPag
     std::map<std::string, std::string> expected;
     for (const std::string& note : notes)
         expected[page_file_name(note)] = reference_page(note);
-    mount_output(embedded_bytes() + (4 << 20));
+    if (!mount_output(embedded_bytes() + (4 << 20)))
+        GTEST_SKIP() << refusal_;
 
     int building_lines = 0;
     std::vector<std::string> built;
@@ -166,7 +163,8 @@ TEST_F(FullDiskTest, PageLargerThanTheFreeSpaceLeavesNoTruncatedPage) {
     campaign_.note("Grom.md", note_text("Grom", 500));
     campaign_.note("Grimoire.md", note_text("Grimoire", 2'000'000));
     const std::string small_page = reference_page("Grom.md");
-    mount_output(embedded_bytes() + (1 << 20));
+    if (!mount_output(embedded_bytes() + (1 << 20)))
+        GTEST_SKIP() << refusal_;
 
     LineConsole console;
     auto result = run_build(campaign_.paths(), console);
@@ -195,7 +193,8 @@ TEST_F(FullDiskTest, PageLargerThanTheFreeSpaceLeavesNoTruncatedPage) {
 TEST_F(FullDiskTest, DiskTooSmallForTheStylesheetAndFontsLeavesNoTruncatedFile) {
     // Room for about half of the embedded files: the build fails before any picture or note.
     campaign_.note("Une aventure de Vastmoor.md", "Bienvenue.\n");
-    mount_output(in_pages(embedded_bytes() / 2));
+    if (!mount_output(in_pages(embedded_bytes() / 2)))
+        GTEST_SKIP() << refusal_;
 
     LineConsole console;
     auto result = run_build(campaign_.paths(), console);
@@ -222,7 +221,8 @@ TEST_F(FullDiskTest, DiskFullWhileCopyingAPictureLeavesNoTruncatedPicture) {
     campaign_.note("Une aventure de Vastmoor.md", "Bienvenue.\n");
     const std::string picture(256 * 1024, '\x89');
     write_file_at_path(campaign_.notes + "images/carte.png", picture);
-    mount_output(embedded_bytes() + 64 * 1024);
+    if (!mount_output(embedded_bytes() + 64 * 1024))
+        GTEST_SKIP() << refusal_;
 
     LineConsole console;
     auto result = run_build(campaign_.paths(), console);
