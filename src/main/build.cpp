@@ -9,11 +9,12 @@
 
 #include "notejdr/note.hpp"
 #include "notejdr/post.hpp"
-#include "notejdr/utf8.hpp"
 #include "tag_index/tag_index.hpp"
+#include "template/site_pages.hpp"
 #include "types/asset/copy_images.hpp"
 #include "types/asset/embedded_assets.hpp"
 #include "types/output_dir_guard.hpp"
+#include "types/utf8.hpp"
 #include "types/walk.hpp"
 
 namespace skelda {

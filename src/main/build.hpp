@@ -15,10 +15,6 @@ struct BuildPaths {
     std::string output_dir;
 };
 
-// The file name of the campaign's main page, which the build turns into "index.html".
-inline constexpr std::string_view CAMPAIGN_PAGE_NAME = "Une aventure de Vastmoor.html";
-inline constexpr std::string_view INDEX_PAGE_NAME = "index.html";
-
 // Builds the site from `paths.notes_root` into `paths.output_dir`, printing progress lines
 // on `console`. The output directory is created when missing and must belong to the
 // running user and be writable by nobody else (checked before anything is written into

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "main/constants.hpp"
+#include "types/utf8.hpp"
 
 namespace skelda {
 namespace {
@@ -34,82 +35,11 @@ constexpr std::string_view MORE_INFORMATION = "For more information, try '--help
 // offered as the one probably meant.
 constexpr double SUGGESTION_THRESHOLD = 0.7;
 
-constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
-
-// Decodes UTF-8 into scalar values; each maximal ill-formed subsequence becomes one
-// U+FFFD. `valid` reports whether no replacement was needed.
-std::u32string decode_utf8(std::string_view text, bool* valid = nullptr) {
+// The scalar values of `text`; each maximal ill-formed subsequence becomes one U+FFFD.
+std::u32string decode_all(std::string_view text) {
     std::u32string out;
-    bool all_valid = true;
-    size_t i = 0;
-    while (i < text.size()) {
-        unsigned char lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++i;
-            continue;
-        }
-        size_t length = 0;
-        char32_t value = 0;
-        unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, value = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, value = lead & 0x0F;
-            if (lead == 0xE0)
-                low = 0xA0;  // no overlong forms
-            if (lead == 0xED)
-                high = 0x9F;  // no surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, value = lead & 0x07;
-            if (lead == 0xF0)
-                low = 0x90;
-            if (lead == 0xF4)
-                high = 0x8F;  // nothing above U+10FFFF
-        }
-        size_t used = 1;
-        for (; length != 0 && used < length && i + used < text.size(); ++used) {
-            unsigned char byte = static_cast<unsigned char>(text[i + used]);
-            if (byte < (used == 1 ? low : 0x80) || byte > (used == 1 ? high : 0xBF))
-                break;
-            value = (value << 6) | (byte & 0x3F);
-        }
-        if (length != 0 && used == length) {
-            out.push_back(value);
-        } else {
-            out.push_back(REPLACEMENT_CHARACTER);
-            all_valid = false;
-        }
-        i += used;
-    }
-    if (valid != nullptr)
-        *valid = all_valid;
-    return out;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-// An argument as it can be shown in a report: invalid UTF-8 becomes U+FFFD.
-std::string displayable(std::string_view argument) {
-    std::string out;
-    for (char32_t c : decode_utf8(argument))
-        append_utf8(out, c);
+    for (std::size_t pos = 0; pos < text.size();)
+        out.push_back(decode_utf8(text, pos));
     return out;
 }
 
@@ -168,16 +98,14 @@ std::string usage_name_for(std::string_view program_path) {
             last = component;
         start = end + 1;
     }
-    bool valid = false;
-    decode_utf8(last, &valid);
-    if (last.empty() || last == ".." || !valid)
+    if (last.empty() || last == ".." || !is_valid_utf8(last))
         return std::string(PROGRAM_NAME);
     return std::string(last);
 }
 
 double jaro_similarity(std::string_view a_text, std::string_view b_text) {
-    const std::u32string a = decode_utf8(a_text);
-    const std::u32string b = decode_utf8(b_text);
+    const std::u32string a = decode_all(a_text);
+    const std::u32string b = decode_all(b_text);
     if (a.empty() && b.empty())
         return 1.0;
     if (a.empty() || b.empty())
@@ -247,7 +175,7 @@ CliOutcome Cli::parse(std::span<const std::string_view> arguments) const {
                std::string(OPTIONS_SECTION);
     };
     auto unexpected_argument = [](std::string_view argument, const std::string& usage) {
-        return parse_error(join({"unexpected argument '", displayable(argument), "' found"}), {},
+        return parse_error(join({"unexpected argument '", to_utf8_lossy(argument), "' found"}), {},
                            usage);
     };
     // An unknown word where a subcommand belongs, with the names it most likely meant,
@@ -273,7 +201,7 @@ CliOutcome Cli::parse(std::span<const std::string_view> arguments) const {
             }
             tips.push_back(std::move(tip));
         }
-        return parse_error(join({"unrecognized subcommand '", displayable(word), "'"}), tips,
+        return parse_error(join({"unrecognized subcommand '", to_utf8_lossy(word), "'"}), tips,
                            top_usage);
     };
 

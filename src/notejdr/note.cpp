@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "markdown/parser.hpp"
-#include "notejdr/utf8.hpp"
+#include "types/utf8.hpp"
 #include "parse/tag_matcher.hpp"
 #include "types/file.hpp"
 

@@ -10,7 +10,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "notejdr/utf8.hpp"
+#include "types/utf8.hpp"
 #include "template/template.hpp"
 #include "types/file.hpp"
 

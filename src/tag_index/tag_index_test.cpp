@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "notejdr/utf8.hpp"
+#include "types/utf8.hpp"
 #include "types/file.hpp"
 
 namespace skelda {

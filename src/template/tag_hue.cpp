@@ -1,6 +1,6 @@
 #include "template/tag_hue.hpp"
 
-#include "template/utf8.hpp"
+#include "types/utf8.hpp"
 
 namespace skelda {
 

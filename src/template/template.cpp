@@ -8,7 +8,7 @@
 #include "markdown/parser.hpp"
 #include "template/site_pages.hpp"
 #include "template/tag_hue.hpp"
-#include "template/utf8.hpp"
+#include "types/utf8.hpp"
 
 namespace skelda {
 
@@ -64,7 +64,7 @@ std::string index_href(const std::filesystem::path& note_path) {
     } else {
         name.replace(dot + 1, std::string::npos, "html");
     }
-    return std::string(page_href(utf8_lossy(name)));
+    return std::string(page_href(to_utf8_lossy(name)));
 }
 
 struct Renderer {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "types/utf8.hpp"
 #include "types/walk.hpp"
 
 namespace skelda {
@@ -13,56 +14,6 @@ namespace {
 
 constexpr std::string_view GREEN = "\x1b[92m";
 constexpr std::string_view RESET = "\x1b[0m";
-constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
-
-// `bytes` as UTF-8 text, each maximal ill-formed subsequence replaced by U+FFFD.
-std::string to_text(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    size_t i = 0;
-    while (i < bytes.size()) {
-        auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            text += static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0;  // no overlong forms
-            if (lead == 0xED)
-                high = 0x9F;  // no surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            if (lead == 0xF4)
-                high = 0x8F;  // nothing above U+10FFFF
-        }
-        size_t end = i + 1;
-        while (length != 0 && end < i + length && end < bytes.size()) {
-            auto byte = static_cast<unsigned char>(bytes[end]);
-            if (byte < low || byte > high)
-                break;
-            low = 0x80;
-            high = 0xBF;
-            ++end;
-        }
-        if (length != 0 && end == i + length) {
-            text.append(bytes.substr(i, length));
-        } else {
-            text += REPLACEMENT_CHARACTER;
-        }
-        i = end;
-    }
-    return text;
-}
-
 std::string_view last_component(std::string_view path) {
     while (path.size() > 1 && path.back() == '/')
         path.remove_suffix(1);
@@ -135,21 +86,21 @@ Result<void> copy_file(const std::string& from, const std::string& to) {
 
 Result<void> copy_images(std::string_view images_dir, std::string_view output_dir,
                          std::ostream& console) {
-    const std::string output_text = to_text(output_dir);
+    const std::string output_text = to_utf8_lossy(output_dir);
     Walk walk{std::string(images_dir)};
     while (auto item = walk.next()) {
         if (item->is_error()) {
             std::string system_message = os_error_message(item->error);
-            return std::unexpected(
-                Error{"IO error for operation on " + to_text(item->path) + ": " + system_message,
-                      {system_message}});
+            return std::unexpected(Error{
+                "IO error for operation on " + to_utf8_lossy(item->path) + ": " + system_message,
+                {system_message}});
         }
         struct stat info {};
         if (::stat(item->path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
             continue;
-        std::string destination = output_text + to_text(last_component(item->path));
-        console << GREEN << "Copie image " << to_text(item->path) << " - " << destination << RESET
-                << "\n";
+        std::string destination = output_text + to_utf8_lossy(last_component(item->path));
+        console << GREEN << "Copie image " << to_utf8_lossy(item->path) << " - " << destination
+                << RESET << "\n";
         if (auto copied = copy_file(item->path, destination); !copied)
             return copied;
     }

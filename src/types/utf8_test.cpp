@@ -1,4 +1,4 @@
-#include "notejdr/utf8.hpp"
+#include "types/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +39,15 @@ TEST(Utf8Test, ValidityAndLossyConversion) {
         EXPECT_EQ(to_utf8_lossy(c.bytes), c.lossy) << c.bytes;
         EXPECT_TRUE(is_valid_utf8(to_utf8_lossy(c.bytes))) << c.bytes;
     }
+}
+
+TEST(Utf8Test, DecodingGivesScalarValuesAndSkipsIllFormedPartsWhole) {
+    const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xE2\x82x\xFF";
+    const std::u32string expected = {U'a', U'é', U'€', U'\U0001F600', U'\uFFFD', U'x', U'\uFFFD'};
+    std::u32string decoded;
+    for (std::size_t pos = 0; pos < text.size();)
+        decoded.push_back(decode_utf8(text, pos));
+    EXPECT_EQ(decoded, expected);
 }
 
 }  // namespace
