@@ -362,8 +362,12 @@ TEST(WriteHtml, FootnoteNumbersHoldAcrossManyLabels) {
     // again after later ones, and must keep its first number.
     constexpr int LABELS = 1000;
     std::vector<std::string> labels;
-    for (int i = 0; i < LABELS; ++i)
-        labels.push_back("n" + std::to_string(i * 7919 % 10007));
+    for (int i = 0; i < LABELS; ++i) {
+        // Appended piece by piece: g++ 12 warns falsely about "x" + std::string at -O3.
+        std::string label = "n";
+        label += std::to_string(i * 7919 % 10007);
+        labels.push_back(std::move(label));
+    }
     std::vector<MdEvent> events;
     std::string expected;
     auto reference = [](const std::string& label, int number) {
