@@ -35,17 +35,26 @@ class FileDescriptor {
 }  // namespace
 
 Result<std::string> read_file(const std::string& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: opening a pipe that appeared under the name must not wait for a writer.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         return std::unexpected(os_error(errno));
-    std::string content;
     struct stat info {};
-    if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        content.reserve(static_cast<size_t>(info.st_size));
-    }
-    char chunk[65536];
+    if (::fstat(fd.get(), &info) != 0)
+        return std::unexpected(os_error(errno));
+    // Only regular files are read: a pipe could block and a device never end.
+    if (S_ISDIR(info.st_mode))
+        return std::unexpected(os_error(EISDIR));
+    if (!S_ISREG(info.st_mode))
+        return std::unexpected(os_error(EINVAL));
+    // Read straight into the result, sized from the file; a file that grows meanwhile is
+    // read to its end all the same.
+    std::string content(static_cast<size_t>(info.st_size) + 1, '\0');
+    size_t size = 0;
     for (;;) {
-        ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (size == content.size())
+            content.resize(content.size() * 2);
+        ssize_t n = ::read(fd.get(), content.data() + size, content.size() - size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -53,8 +62,9 @@ Result<std::string> read_file(const std::string& path) {
         }
         if (n == 0)
             break;
-        content.append(chunk, static_cast<size_t>(n));
+        size += static_cast<size_t>(n);
     }
+    content.resize(size);
     return content;
 }
 

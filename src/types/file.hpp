@@ -8,7 +8,8 @@
 
 namespace skelda {
 
-// The whole content of the file at `path`, or the operating-system error.
+// The whole content of the regular file at `path`, or the operating-system error ("Is a
+// directory" for a directory, "Invalid argument" for a pipe, device or socket).
 Result<std::string> read_file(const std::string& path);
 
 // Creates or truncates the file at `path` (mode 0666 before the umask) and writes `content`

@@ -38,6 +38,13 @@ TEST_F(FileTest, ErrorsAreTheOperatingSystemsOwn) {
     auto directory = read_file(dir_);
     ASSERT_FALSE(directory);
     EXPECT_EQ(directory.error().message, "Is a directory (os error 21)");
+    ASSERT_EQ(::mkfifo((dir_ + "/pipe").c_str(), 0600), 0);
+    auto pipe = read_file(dir_ + "/pipe");  // returns at once, no writer needed
+    ASSERT_FALSE(pipe);
+    EXPECT_EQ(pipe.error().message, "Invalid argument (os error 22)");
+    auto device = read_file("/dev/zero");  // would never end
+    ASSERT_FALSE(device);
+    EXPECT_EQ(device.error().message, "Invalid argument (os error 22)");
     auto unwritable = write_file(dir_ + "/no/such/dir", "x");
     ASSERT_FALSE(unwritable);
     EXPECT_EQ(unwritable.error().message, "No such file or directory (os error 2)");

@@ -1,5 +1,8 @@
 #include "types/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace skelda {
 namespace {
 
@@ -68,6 +71,15 @@ char32_t decode_utf8(std::string_view text, std::size_t& pos) {
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t at = 0;
     while (at < bytes.size()) {
+        // Runs of ASCII, most of a note, are checked eight bytes at a time.
+        if (bytes.size() - at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + at, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                at += 8;
+                continue;
+            }
+        }
         const Sequence sequence = read_sequence(bytes, at);
         if (sequence.length == 0)
             return false;

@@ -31,14 +31,18 @@ struct Descriptor {
 };
 
 // Copies the content of the regular file at `from` (symlinks followed) to `to`, created or
-// truncated, and gives `to` the permission bits of `from`.
-Result<void> copy_file(const std::string& from, const std::string& to) {
-    Descriptor in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
+// truncated, and gives `to` the permission bits of `from`. A file that stopped being a
+// regular file since the walk saw it (a pipe or a device now) is refused rather than read,
+// which could block or never end.
+Result<void> copy_content(const std::string& from, const std::string& to) {
+    Descriptor in{::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (in.fd < 0)
         return std::unexpected(os_error(errno));
     struct stat info {};
     if (::fstat(in.fd, &info) != 0)
         return std::unexpected(os_error(errno));
+    if (!S_ISREG(info.st_mode))
+        return std::unexpected(os_error(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
     mode_t permissions = info.st_mode & 0777;
     Descriptor out{::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, permissions)};
     if (out.fd < 0)
@@ -80,6 +84,18 @@ Result<void> copy_file(const std::string& from, const std::string& to) {
     if (::close(fd) != 0)
         return std::unexpected(os_error(errno));
     return {};
+}
+
+// Copies `from` to `to` through a temporary file beside `to` that is renamed over it, so
+// that a failed copy (a full disk) never leaves a truncated picture under its own name.
+Result<void> copy_file(const std::string& from, const std::string& to) {
+    const std::string partial = to + ".skelda-partial";
+    Result<void> copied = copy_content(from, partial);
+    if (copied && ::rename(partial.c_str(), to.c_str()) != 0)
+        copied = std::unexpected(os_error(errno));
+    if (!copied)
+        ::unlink(partial.c_str());
+    return copied;
 }
 
 }  // namespace

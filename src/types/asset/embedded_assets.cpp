@@ -10,7 +10,7 @@ Result<void> write_assets(std::string_view output_dir) {
     for (const EmbeddedAsset& asset : EMBEDDED_ASSETS) {
         std::string path(output_dir);
         path += asset.file_name;
-        if (auto written = write_file(path, asset.content); !written)
+        if (auto written = write_file_atomically(path, asset.content); !written)
             return written;
     }
     return {};
