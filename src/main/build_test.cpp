@@ -521,26 +521,6 @@ TEST(Build, ForeignOutputDirectoryIsRefusedBeforeAnythingIsWritten) {
         GTEST_SKIP() << "only root can give a folder to another user; those cases not run";
 }
 
-// The tests of the real program share its fixed output directory with every other test
-// process on the machine that uses it; this lock, held for the whole test, keeps them apart.
-class OutputDirLock {
-  public:
-    OutputDirLock()
-        : fd_(::open("/tmp/skelda-output-dir.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
-        if (fd_ >= 0)
-            ::flock(fd_, LOCK_EX);
-    }
-    OutputDirLock(const OutputDirLock&) = delete;
-    OutputDirLock& operator=(const OutputDirLock&) = delete;
-    ~OutputDirLock() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-
-  private:
-    int fd_;
-};
-
 // Runs the program built with its notes root at SKELDA_FIXTURE_NOTES_ROOT. Whatever lies
 // at the output directory before the test is moved aside and put back afterwards.
 class RealProgram : public ::testing::Test {
@@ -574,7 +554,7 @@ class RealProgram : public ::testing::Test {
         return testing::run_program(SKELDA_FIXTURE_BINARY, {"skelda", "build"});
     }
 
-    OutputDirLock lock_;
+    testing::OutputDirLock lock_;
     const std::string out_ = std::string(OUTPUT_DIR);
     const std::string entry_ = out_.substr(0, out_.size() - 1);
     const std::string saved_ = entry_ + ".saved-by-test-" + std::to_string(::getpid());

@@ -252,6 +252,7 @@ TEST(Push, NothingToPublishSaysToBuildFirst) {
 // nothing.
 class ProgramPush : public ::testing::Test {
   protected:
+    testing::OutputDirLock lock_;
     const std::string dir_ = std::string(OUTPUT_DIR);
     const std::string marker_ = dir_ + ".skelda-push-test-" + std::to_string(::getpid());
     bool created_dir_ = false;

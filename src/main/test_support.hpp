@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,5 +109,26 @@ inline void reap_finished_children() {
     while (::waitpid(-1, nullptr, WNOHANG) > 0) {
     }
 }
+
+// The tests of the real program share its fixed output directory with every other test
+// process on the machine that uses it (build and push tests, the build benchmarks); this
+// lock, held for the whole test, keeps them apart.
+class OutputDirLock {
+  public:
+    OutputDirLock()
+        : fd_(::open("/tmp/skelda-output-dir.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+        if (fd_ >= 0)
+            ::flock(fd_, LOCK_EX);
+    }
+    OutputDirLock(const OutputDirLock&) = delete;
+    OutputDirLock& operator=(const OutputDirLock&) = delete;
+    ~OutputDirLock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+  private:
+    int fd_;
+};
 
 }  // namespace skelda::testing
