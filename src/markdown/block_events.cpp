@@ -65,7 +65,7 @@ Element element_of(BlockKind kind) {
 }  // namespace
 
 BlockEventWalker::BlockEventWalker(const BlockTree& tree, InlineParser& inlines)
-    : tree_(tree), inlines_(inlines), added_cells_left_(MAX_ADDED_TABLE_CELLS) {}
+    : tree_(tree), inlines_(inlines), open_{0}, added_cells_left_(MAX_ADDED_TABLE_CELLS) {}
 
 bool BlockEventWalker::next(MdEvent& event) {
     while (queue_pos_ >= queue_.size()) {
@@ -80,20 +80,28 @@ bool BlockEventWalker::next(MdEvent& event) {
 }
 
 void BlockEventWalker::step() {
-    switch (phase_) {
-        case Phase::Enter:
-            enter(current_);
-            break;
-        case Phase::Leave:
-            leave(current_);
-            move_after(current_);
-            break;
-        case Phase::Lines:
-            emit_line(current_);
-            break;
-        case Phase::Done:
-            break;
+    if (phase_ == Phase::Lines) {
+        emit_line(current_);
+        return;
     }
+    // Paragraphs that held only link reference definitions are skipped.
+    while (next_node_ < tree_.nodes.size() && tree_.nodes[next_node_].kind == BlockKind::Removed)
+        ++next_node_;
+    if (next_node_ >= tree_.nodes.size()) {
+        while (open_.size() > 1) {
+            leave(open_.back());
+            open_.pop_back();
+        }
+        phase_ = Phase::Done;
+        return;
+    }
+    // The containers that do not hold the next node end before it.
+    std::uint32_t parent = tree_.nodes[next_node_].parent;
+    while (open_.size() > 1 && open_.back() != parent) {
+        leave(open_.back());
+        open_.pop_back();
+    }
+    enter(next_node_++);
 }
 
 ElementData BlockEventWalker::data_of(const BlockNode& n) const {
@@ -101,7 +109,7 @@ ElementData BlockEventWalker::data_of(const BlockNode& n) const {
         case BlockKind::BlockQuote:
             return BlockQuoteData{n.alert};
         case BlockKind::List:
-            return ListData{n.ordered, n.start};
+            return ListData{n.ordered, n.payload == NO_NODE ? 1 : tree_.list_starts[n.payload]};
         case BlockKind::FootnoteDefinition:
             return FootnoteDefinitionData{tree_.footnote_labels[n.payload]};
         case BlockKind::Heading: {
@@ -155,14 +163,8 @@ void BlockEventWalker::emit_leaf_inlines(const BlockNode& leaf) {
 void BlockEventWalker::enter(std::uint32_t index) {
     const BlockNode& n = tree_.nodes[index];
     switch (n.kind) {
-        case BlockKind::Document:
-            break;
-        case BlockKind::Removed:
-            move_after(index);
-            return;
         case BlockKind::ThematicBreak:
             queue_.push_back(MdEvent::of(EventKind::ThematicBreak));
-            move_after(index);
             return;
         case BlockKind::Paragraph: {
             bool tight = is_tight_paragraph(n);
@@ -173,7 +175,6 @@ void BlockEventWalker::enter(std::uint32_t index) {
             emit_leaf_inlines(n);
             if (!tight)
                 queue_.push_back(MdEvent::close(Element::Paragraph));
-            move_after(index);
             return;
         }
         case BlockKind::Heading:
@@ -182,7 +183,6 @@ void BlockEventWalker::enter(std::uint32_t index) {
             queue_.push_back(MdEvent::open(element_of(n.kind), data));
             emit_leaf_inlines(n);
             queue_.push_back(MdEvent::close(element_of(n.kind), data));
-            move_after(index);
             return;
         }
         default:
@@ -191,35 +191,16 @@ void BlockEventWalker::enter(std::uint32_t index) {
     }
     if (is_leaf(n.kind)) {
         phase_ = Phase::Lines;
+        current_ = index;
         line_ = n.line_begin;
-        return;
-    }
-    if (n.first_child != NO_NODE) {
-        current_ = n.first_child;
-        phase_ = Phase::Enter;
     } else {
-        phase_ = Phase::Leave;
+        open_.push_back(index);
     }
 }
 
 void BlockEventWalker::leave(std::uint32_t index) {
     const BlockNode& n = tree_.nodes[index];
-    if (n.kind == BlockKind::Document)
-        return;
     queue_.push_back(MdEvent::close(element_of(n.kind), data_of(n)));
-}
-
-void BlockEventWalker::move_after(std::uint32_t index) {
-    const BlockNode& n = tree_.nodes[index];
-    if (index == 0) {
-        phase_ = Phase::Done;
-    } else if (n.next_sibling != NO_NODE) {
-        current_ = n.next_sibling;
-        phase_ = Phase::Enter;
-    } else {
-        current_ = n.parent;
-        phase_ = Phase::Leave;
-    }
 }
 
 // One line of a code, HTML or metadata block, or one row of a table, per step.
@@ -227,7 +208,7 @@ void BlockEventWalker::emit_line(std::uint32_t index) {
     const BlockNode& n = tree_.nodes[index];
     if (line_ >= n.line_end) {
         leave(index);
-        move_after(index);
+        phase_ = Phase::Walk;
         return;
     }
     std::string_view line = tree_.lines[line_];

@@ -259,13 +259,13 @@ std::uint32_t BlockBuilder::make_term(std::uint32_t paragraph, bool paragraph_op
     if (previous != NO_NODE && kind_of(previous) == BlockKind::DefinitionList) {
         list = previous;
         std::uint32_t parent = node(paragraph).parent;
+        // The paragraph follows the list's subtree in the node vector, so it may become
+        // the list's last child in place.
         node(parent).last_child = list;
-        node(list).next_sibling = NO_NODE;
         BlockNode& term = node(paragraph);
         term.kind = BlockKind::DefinitionTerm;
         term.parent = list;
         term.prev_sibling = node(list).last_child;
-        node(node(list).last_child).next_sibling = paragraph;
         node(list).last_child = paragraph;
     } else {
         list = paragraph;
@@ -273,12 +273,13 @@ std::uint32_t BlockBuilder::make_term(std::uint32_t paragraph, bool paragraph_op
         BlockNode child;
         child.kind = BlockKind::DefinitionTerm;
         child.parent = list;
+        child.prev_sibling = NO_NODE;
         child.line_begin = node(paragraph).line_begin;
         child.line_end = node(paragraph).line_end;
         tree_.nodes.push_back(child);
         BlockNode& n = node(list);
         n.kind = BlockKind::DefinitionList;
-        n.first_child = n.last_child = term;
+        n.last_child = term;
         n.loose = false;
     }
     if (paragraph_open) {

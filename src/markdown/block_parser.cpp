@@ -177,7 +177,7 @@ void BlockBuilder::refresh_open_entry(std::size_t depth) {
     std::uint32_t barrier_above = depth == 0 ? 0 : open_barrier_[depth - 1];
     bool item = n.kind == BlockKind::ListItem || n.kind == BlockKind::DefinitionDetails;
     bool barrier = n.kind == BlockKind::BlockQuote || is_leaf_block(n.kind) ||
-                   (item && n.first_child == NO_NODE);
+                   (item && n.last_child == NO_NODE);
     open_indent_sum_[depth] = indent_above + (item ? n.content_indent : 0);
     open_barrier_[depth] = barrier ? static_cast<std::uint32_t>(depth) : barrier_above;
 }
@@ -194,13 +194,7 @@ std::uint32_t BlockBuilder::add_child(BlockKind kind) {
     child.line_begin = child.line_end = static_cast<std::uint32_t>(tree_.lines.size());
     child.prev_sibling = node(parent).last_child;
     tree_.nodes.push_back(child);
-    BlockNode& p = node(parent);
-    if (p.last_child == NO_NODE) {
-        p.first_child = index;
-    } else {
-        node(p.last_child).next_sibling = index;
-    }
-    p.last_child = index;
+    node(parent).last_child = index;
     if (open_barrier_.back() == open_.size() - 1)
         refresh_open_entry(open_.size() - 1);
     push_open(index);
@@ -274,11 +268,6 @@ void BlockBuilder::unlink_last_child(std::uint32_t index) {
     n.kind = BlockKind::Removed;
     BlockNode& parent = node(n.parent);
     parent.last_child = n.prev_sibling;
-    if (n.prev_sibling == NO_NODE) {
-        parent.first_child = NO_NODE;
-    } else {
-        node(n.prev_sibling).next_sibling = NO_NODE;
-    }
     if (!open_.empty() && open_.back() == n.parent)
         refresh_open_entry(open_.size() - 1);
 }
@@ -320,7 +309,7 @@ bool BlockBuilder::continue_container(std::size_t depth, bool& line_done) {
                 advance_offset(n.content_indent, true);
                 return true;
             }
-            if (blank_ && n.first_child != NO_NODE) {
+            if (blank_ && n.last_child != NO_NODE) {
                 advance_to_next_nonspace();
                 return true;
             }
@@ -655,7 +644,10 @@ bool BlockBuilder::start_list_item(std::uint32_t& container, bool& line_done) {
         BlockNode& list = node(container);
         list.ordered = marker.ordered;
         list.delimiter = marker.delimiter;
-        list.start = marker.start;
+        if (marker.ordered && marker.start != 1) {
+            list.payload = static_cast<std::uint32_t>(tree_.list_starts.size());
+            tree_.list_starts.push_back(marker.start);
+        }
     }
     container = add_child(BlockKind::ListItem);
     node(container).content_indent = static_cast<std::uint32_t>(marker_indent + padding);
@@ -723,7 +715,7 @@ void BlockBuilder::add_line_to(std::uint32_t container) {
         bool counts = kind != BlockKind::BlockQuote && kind != BlockKind::FencedCode &&
                       kind != BlockKind::HtmlBlock &&
                       !((kind == BlockKind::ListItem || kind == BlockKind::DefinitionDetails) &&
-                        container == item_opened_ && node(container).first_child == NO_NODE);
+                        container == item_opened_ && node(container).last_child == NO_NODE);
         blank_node_ = counts ? container : NO_NODE;
     }
     switch (kind) {

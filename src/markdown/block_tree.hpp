@@ -34,34 +34,40 @@ enum class BlockKind : std::uint8_t {
     Removed,  // a paragraph that held only link reference definitions
 };
 
+// 32 bytes: a text holds about one node per line, and the whole tree lives until the last
+// event, so the node's size is a large part of the engine's memory.
 struct BlockNode {
     BlockKind kind = BlockKind::Document;
-    bool ordered = false;         // list
-    bool loose = false;           // list, definition list: a blank line separates blocks
-    bool last_line_lazy = false;  // paragraph: its last line was a lazy continuation line
-    char delimiter = 0;           // list: the bullet or the character after the number
-    std::uint8_t task = 0;        // paragraph of a task item: 0 none, 1 unticked, 2 ticked
-    std::uint8_t level = 0;       // heading
-    std::uint8_t html_kind = 0;   // HTML block, 1 to 7
+    bool ordered : 1 = false;         // list
+    bool loose : 1 = false;           // list, definition list: a blank line separates blocks
+    bool last_line_lazy : 1 = false;  // paragraph: its last line was a lazy continuation line
+    char delimiter = 0;               // list: the bullet or the character after the number
+    std::uint8_t task = 0;            // paragraph of a task item: 0 none, 1 unticked, 2 ticked
+    std::uint8_t level = 0;           // heading
+    std::uint8_t html_kind = 0;       // HTML block, 1 to 7
     AlertKind alert = AlertKind::None;
     MetadataKind metadata = MetadataKind::Yaml;
 
+    // Nodes lie in the vector in document order (a node before its children, a child's
+    // subtree before its next sibling), so the walk needs the parent only; the builder
+    // keeps the last child and the previous sibling, and fixes nodes up in place.
     std::uint32_t parent = NO_NODE;
-    std::uint32_t first_child = NO_NODE;
     std::uint32_t last_child = NO_NODE;
-    std::uint32_t next_sibling = NO_NODE;
     std::uint32_t prev_sibling = NO_NODE;
     // Leaves: their lines are tree.lines[line_begin, line_end). For a code or HTML block
     // each line ends with "\n"; for a table the first is the header row.
     std::uint32_t line_begin = 0;
     std::uint32_t line_end = 0;
-
-    std::uint32_t content_indent = 0;  // list item, definition details: columns of content
-    // The node's entry in the side table of its kind (BlockTree::fences, tables,
-    // footnote_labels, heading_attributes), or NO_NODE: rare payloads stay out of the node.
-    std::uint32_t payload = NO_NODE;
-    std::uint64_t start = 1;  // ordered list
+    union {
+        // List item, definition details: columns of content.
+        std::uint32_t content_indent;
+        // The others: the node's entry in the side table of its kind (BlockTree::fences,
+        // tables, footnote_labels, heading_attributes, list_starts), or NO_NODE: rare
+        // payloads stay out of the node.
+        std::uint32_t payload = NO_NODE;
+    };
 };
+static_assert(sizeof(BlockNode) == 32);
 
 struct FenceEntry {
     char fence_char = '`';
@@ -96,6 +102,7 @@ struct BlockTree {
     std::vector<HeadingAttributesEntry> heading_attributes;
     std::vector<std::string_view> heading_classes;
     std::vector<HeadingAttribute> heading_attribute_list;
+    std::vector<std::uint64_t> list_starts;  // of the ordered lists that do not start at 1
 };
 
 }  // namespace skelda
