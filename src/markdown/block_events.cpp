@@ -68,20 +68,34 @@ BlockEventWalker::BlockEventWalker(const BlockTree& tree, InlineParser& inlines)
     : tree_(tree), inlines_(inlines), open_{0}, added_cells_left_(MAX_ADDED_TABLE_CELLS) {}
 
 bool BlockEventWalker::next(MdEvent& event) {
-    while (queue_pos_ >= queue_.size()) {
-        if (phase_ == Phase::Done)
-            return false;
+    for (;;) {
+        if (queue_pos_ < queue_.size()) {
+            event = queue_[queue_pos_++];
+            return true;
+        }
         queue_.clear();
         queue_pos_ = 0;
+        if (phase_ == Phase::Inline) {
+            if (inlines_.next(event))
+                return true;
+            phase_ = after_inline_;
+            if (has_inline_close_)
+                queue_.push_back(inline_close_);
+            continue;
+        }
+        if (phase_ == Phase::Done)
+            return false;
         step();
     }
-    event = queue_[queue_pos_++];
-    return true;
 }
 
 void BlockEventWalker::step() {
     if (phase_ == Phase::Lines) {
         emit_line(current_);
+        return;
+    }
+    if (phase_ == Phase::Cells) {
+        emit_cell();
         return;
     }
     // Paragraphs that held only link reference definitions are skipped.
@@ -152,12 +166,29 @@ bool BlockEventWalker::is_tight_paragraph(const BlockNode& paragraph) const {
     return !tree_.nodes[parent.parent].loose;
 }
 
-void BlockEventWalker::emit_leaf_inlines(const BlockNode& leaf) {
-    if (leaf.line_end == leaf.line_begin)
+void BlockEventWalker::start_inline(std::span<const std::string_view> lines,
+                                    const InlineContext& context, Phase after) {
+    inlines_.start(lines, context);
+    phase_ = Phase::Inline;
+    after_inline_ = after;
+}
+
+void BlockEventWalker::start_leaf(const BlockNode& leaf, bool tight, const MdEvent& open,
+                                  const MdEvent& close) {
+    if (!tight)
+        queue_.push_back(open);
+    if (leaf.task != 0)
+        queue_.push_back(MdEvent::task_marker(leaf.task == 2));
+    if (leaf.line_end == leaf.line_begin) {
+        if (!tight)
+            queue_.push_back(close);
         return;
-    std::span<const std::string_view> lines(tree_.lines.data() + leaf.line_begin,
-                                            leaf.line_end - leaf.line_begin);
-    inlines_.parse(lines, queue_);
+    }
+    inline_close_ = close;
+    has_inline_close_ = !tight;
+    start_inline(std::span<const std::string_view>(tree_.lines.data() + leaf.line_begin,
+                                                   leaf.line_end - leaf.line_begin),
+                 InlineContext{}, Phase::Walk);
 }
 
 void BlockEventWalker::enter(std::uint32_t index) {
@@ -166,23 +197,15 @@ void BlockEventWalker::enter(std::uint32_t index) {
         case BlockKind::ThematicBreak:
             queue_.push_back(MdEvent::of(EventKind::ThematicBreak));
             return;
-        case BlockKind::Paragraph: {
-            bool tight = is_tight_paragraph(n);
-            if (!tight)
-                queue_.push_back(MdEvent::open(Element::Paragraph));
-            if (n.task != 0)
-                queue_.push_back(MdEvent::task_marker(n.task == 2));
-            emit_leaf_inlines(n);
-            if (!tight)
-                queue_.push_back(MdEvent::close(Element::Paragraph));
+        case BlockKind::Paragraph:
+            start_leaf(n, is_tight_paragraph(n), MdEvent::open(Element::Paragraph),
+                       MdEvent::close(Element::Paragraph));
             return;
-        }
         case BlockKind::Heading:
         case BlockKind::DefinitionTerm: {
             ElementData data = data_of(n);
-            queue_.push_back(MdEvent::open(element_of(n.kind), data));
-            emit_leaf_inlines(n);
-            queue_.push_back(MdEvent::close(element_of(n.kind), data));
+            start_leaf(n, false, MdEvent::open(element_of(n.kind), data),
+                       MdEvent::close(element_of(n.kind), data));
             return;
         }
         default:
@@ -217,16 +240,8 @@ void BlockEventWalker::emit_line(std::uint32_t index) {
             queue_.push_back(MdEvent::of(EventKind::RawHtml, line));
             break;
         case BlockKind::Table:
-            if (line_ == n.line_begin) {
-                queue_.push_back(MdEvent::open(Element::TableHead));
-                emit_table_row(n, line);
-                queue_.push_back(MdEvent::close(Element::TableHead));
-            } else {
-                queue_.push_back(MdEvent::open(Element::TableRow));
-                emit_table_row(n, line);
-                queue_.push_back(MdEvent::close(Element::TableRow));
-            }
-            break;
+            start_table_row(n, line);
+            return;  // the row's cells come first; Phase::Cells moves to the next line
         default:
             queue_.push_back(MdEvent::of(EventKind::Text, line));
             break;
@@ -234,28 +249,46 @@ void BlockEventWalker::emit_line(std::uint32_t index) {
     ++line_;
 }
 
-void BlockEventWalker::emit_table_row(const BlockNode& table, std::string_view row) {
+void BlockEventWalker::start_table_row(const BlockNode& table, std::string_view row) {
+    header_row_ = line_ == table.line_begin;
+    queue_.push_back(MdEvent::open(header_row_ ? Element::TableHead : Element::TableRow));
     cells_.clear();
     split_table_cells(row, cells_);
     std::size_t columns = tree_.tables[table.payload].column_count;
-    std::size_t present = cells_.size() < columns ? cells_.size() : columns;
-    InlineContext context;
-    context.table_cell = true;
-    for (std::size_t i = 0; i < present; ++i) {
+    cells_present_ = cells_.size() < columns ? cells_.size() : columns;
+    cells_missing_ = columns - cells_present_;
+    if (cells_missing_ > added_cells_left_)
+        cells_missing_ = added_cells_left_;
+    added_cells_left_ -= cells_missing_;
+    cell_ = 0;
+    phase_ = Phase::Cells;
+}
+
+// One cell of the current table row per step, then the end of the row.
+void BlockEventWalker::emit_cell() {
+    if (cell_ < cells_present_) {
+        const std::string_view& cell = cells_[cell_++];
         queue_.push_back(MdEvent::open(Element::TableCell));
-        if (!cells_[i].empty()) {
-            inlines_.parse(std::span<const std::string_view>(&cells_[i], 1), queue_, context);
+        if (cell.empty()) {
+            queue_.push_back(MdEvent::close(Element::TableCell));
+            return;
         }
-        queue_.push_back(MdEvent::close(Element::TableCell));
+        inline_close_ = MdEvent::close(Element::TableCell);
+        has_inline_close_ = true;
+        InlineContext context;
+        context.table_cell = true;
+        start_inline(std::span<const std::string_view>(&cell, 1), context, Phase::Cells);
+        return;
     }
-    std::size_t missing = columns - present;
-    if (missing > added_cells_left_)
-        missing = added_cells_left_;
-    added_cells_left_ -= missing;
-    for (std::size_t i = 0; i < missing; ++i) {
+    if (cells_missing_ > 0) {
+        --cells_missing_;
         queue_.push_back(MdEvent::open(Element::TableCell));
         queue_.push_back(MdEvent::close(Element::TableCell));
+        return;
     }
+    queue_.push_back(MdEvent::close(header_row_ ? Element::TableHead : Element::TableRow));
+    phase_ = Phase::Lines;
+    ++line_;
 }
 
 }  // namespace skelda

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -25,27 +26,44 @@ class BlockEventWalker {
     bool next(MdEvent& event);
 
   private:
-    enum class Phase : std::uint8_t { Walk, Lines, Done };
+    // Walk: entering and leaving nodes; Lines: the lines of a code, HTML or metadata block
+    // or the rows of a table; Cells: the cells of a table row; Inline: the events of the
+    // leaf (or cell) the inline parser was started on, then `after_inline_`.
+    enum class Phase : std::uint8_t { Walk, Lines, Cells, Inline, Done };
 
     void step();
     void enter(std::uint32_t index);
     void leave(std::uint32_t index);
     void emit_line(std::uint32_t index);
-    void emit_leaf_inlines(const BlockNode& leaf);
-    void emit_table_row(const BlockNode& table, std::string_view row);
+    void emit_cell();
+    // Queues `open` (not for a tight paragraph) and the task marker, and runs the inline
+    // phase over the lines of `leaf`; then `close` (not for a tight paragraph).
+    void start_leaf(const BlockNode& leaf, bool tight, const MdEvent& open, const MdEvent& close);
+    void start_inline(std::span<const std::string_view> lines, const InlineContext& context,
+                      Phase after);
+    void start_table_row(const BlockNode& table, std::string_view row);
     bool is_tight_paragraph(const BlockNode& paragraph) const;
     ElementData data_of(const BlockNode& node) const;
 
     const BlockTree& tree_;
     InlineParser& inlines_;
-    std::vector<MdEvent> queue_;
+    std::vector<MdEvent> queue_;  // block events waiting (a few at a time)
     std::size_t queue_pos_ = 0;
     Phase phase_ = Phase::Walk;
+    Phase after_inline_ = Phase::Walk;
+    MdEvent inline_close_;  // queued when the inline events end, if has_inline_close_
+    bool has_inline_close_ = false;
     std::uint32_t next_node_ = 1;      // the next node to enter, in document order
     std::vector<std::uint32_t> open_;  // the entered containers, from the document down
     std::uint32_t current_ = 0;        // the leaf of Phase::Lines
     std::uint32_t line_ = 0;           // its next line
+    // The row of Phase::Cells: its cells, the next one, how many of them are written, how
+    // many empty cells are added after them, and whether it is the header row.
     std::vector<std::string_view> cells_;
+    std::size_t cell_ = 0;
+    std::size_t cells_present_ = 0;
+    std::size_t cells_missing_ = 0;
+    bool header_row_ = false;
     // Empty cells still allowed to complete short table rows (see the constant).
     std::size_t added_cells_left_;
 };

@@ -118,9 +118,13 @@ void InlineParser::Impl::push_delimiter(std::uint32_t item, std::size_t at, std:
     d.ch = ch;
     d.can_open = can_open;
     d.can_close = can_close;
+    d.listed = true;
     d.prev = last_delim;
     delims.push_back(d);
     auto index = static_cast<std::int32_t>(delims.size() - 1);
+    items[item].payload = static_cast<std::uint32_t>(index);
+    if (can_open)
+        ++listed_openers[ch];
     if (last_delim != NONE)
         delims[last_delim].next = index;
     last_delim = index;
@@ -128,6 +132,11 @@ void InlineParser::Impl::push_delimiter(std::uint32_t item, std::size_t at, std:
 
 void InlineParser::Impl::remove_delimiter(std::int32_t index) {
     Delimiter& d = delims[index];
+    if (!d.listed)
+        return;
+    d.listed = false;
+    if (d.can_open)
+        --listed_openers[d.ch];
     if (d.prev != NONE)
         delims[d.prev].next = d.next;
     if (d.next != NONE)
@@ -160,8 +169,14 @@ void InlineParser::Impl::handle_delimiter_run(std::size_t at) {
         return;
     }
     flush_text(at);
-    std::uint32_t item = push_item(ItemKind::Delimiter, at, end);
-    push_delimiter(item, at, end - at, ch, f.can_open, f.can_close);
+    if (!f.can_open && listed_openers[ch] == 0) {
+        // A closer finds its opener among the listed delimiters before it, and there is
+        // none: it stays text, and needs no place in the list.
+        push_item(ItemKind::Unmatched, at, end);
+    } else {
+        std::uint32_t item = push_item(ItemKind::Delimiter, at, end);
+        push_delimiter(item, at, end - at, ch, f.can_open, f.can_close);
+    }
     pos = end;
     text_start = end;
 }
@@ -265,19 +280,16 @@ void InlineParser::Impl::process_emphasis(std::size_t bottom) {
         }
         Match match;
         match.element = element;
-        Item& open_item = items[o.item];
-        match.next_open = open_item.open_head;
+        match.used = static_cast<std::uint8_t>(used);
+        match.next_open = o.open_head;
         matches.push_back(match);
         auto match_index = static_cast<std::int32_t>(matches.size() - 1);
-        open_item.open_head = match_index;
-        open_item.open_used += used;
-        Item& close_item = items[c.item];
-        if (close_item.close_tail == NONE)
-            close_item.close_head = match_index;
+        o.open_head = match_index;
+        if (c.close_tail == NONE)
+            c.close_head = match_index;
         else
-            matches[close_item.close_tail].next_close = match_index;
-        close_item.close_tail = match_index;
-        close_item.close_used += used;
+            matches[c.close_tail].next_close = match_index;
+        c.close_tail = match_index;
         o.remaining -= used;
         c.remaining -= used;
 

@@ -20,39 +20,47 @@
 
 namespace skelda {
 
+// What one item of a leaf stands for. Items are 16 bytes: a leaf of n bytes may hold about
+// n/2 of them, and they all live until the leaf's events are delivered.
 enum class ItemKind : std::uint8_t {
-    Text,       // the leaf text [begin, end)
-    Bracket,    // "[" or "![" that opens no link: text [begin, end)
-    BuiltText,  // texts_[payload]
-    Event,      // events_[payload]
-    Delimiter,  // a delimiter run [begin, end); see the match lists
-    Removed,    // nothing (the inside of a footnote label or of a wiki link target)
+    Text,           // the leaf text [begin, end)
+    Bracket,        // "[" or "![" that opens no link: text [begin, end)
+    Unmatched,      // a delimiter run that can pair with nothing: one text per character
+    BuiltText,      // texts[payload]
+    Delimiter,      // a delimiter run [begin, end), delims[payload]; see the match lists
+    Removed,        // nothing (the inside of a footnote label or of a wiki link target)
+    SoftBreak,      // a line end
+    HardBreak,      // a hard line break
+    CodeSpan,       // texts[payload] is the content
+    MathInline,     // texts[payload]
+    MathDisplay,    // texts[payload]
+    RawInlineHtml,  // texts[payload]
+    FootnoteRef,    // texts[payload] is the label
+    Open,           // of `element` (a link or an image), links[payload]
+    Close,          // of `element`, links[payload]
 };
 
 inline constexpr std::int32_t NONE = -1;
 
 struct Item {
-    ItemKind kind = ItemKind::Text;
     std::uint32_t begin = 0;
     std::uint32_t end = 0;
     std::uint32_t payload = 0;
-    // Delimiter runs: the characters taken from the start by closers and from the end by
-    // openers. Close tags are written in match order, open tags in reverse match order
-    // (the latest match is the outermost).
-    std::uint32_t close_used = 0;
-    std::uint32_t open_used = 0;
-    std::int32_t close_head = NONE;
-    std::int32_t close_tail = NONE;
-    std::int32_t open_head = NONE;
+    ItemKind kind = ItemKind::Text;
+    Element element = Element::Link;  // Open and Close
 };
+static_assert(sizeof(Item) == 16);
 
 struct Match {
     Element element = Element::Emphasis;
+    std::uint8_t used = 0;  // characters taken from each of the two runs
     std::int32_t next_open = NONE;
     std::int32_t next_close = NONE;
 };
 
-// One entry of the delimiter list (a doubly linked list over delims_).
+// One entry of the delimiter list (a doubly linked list over delims_), and the matches of
+// its run. Close tags are written in match order, open tags in reverse match order (the
+// latest match is the outermost).
 struct Delimiter {
     std::uint32_t item = 0;
     std::uint32_t pos = 0;
@@ -60,16 +68,19 @@ struct Delimiter {
     std::uint32_t remaining = 0;  // characters not yet matched
     std::int32_t prev = NONE;
     std::int32_t next = NONE;
+    std::int32_t close_head = NONE;
+    std::int32_t close_tail = NONE;
+    std::int32_t open_head = NONE;
     unsigned char ch = 0;
     bool can_open = false;
     bool can_close = false;
+    bool listed = false;  // still in the delimiter list
 };
 
-// An opening bracket waiting for its "]".
+// An opening bracket waiting for its "]": items[item] is the "[" or "![".
 struct BracketEntry {
     std::uint32_t item = 0;
     std::uint32_t pos = 0;  // the "[" itself (after the "!" of an image)
-    std::uint32_t line = 0;
     bool image = false;
     // The nearest entry at or below this one that is the second bracket of "[[" or "![[",
     // or NONE: the candidate opener of a wiki link.
@@ -84,8 +95,8 @@ struct DollarSign {
 struct InlineParser::Impl {
     Impl(MarkdownOptions options, const ReferenceMap& references, TextArena& arena);
 
-    void parse(std::span<const std::string_view> lines, std::vector<MdEvent>& out,
-               const InlineContext& context);
+    void start(std::span<const std::string_view> lines, const InlineContext& context);
+    bool next(MdEvent& event);
 
     // --- scanning (inline_parser.cpp)
     void reset();
@@ -93,8 +104,13 @@ struct InlineParser::Impl {
     void flush_text(std::size_t end);
     std::uint32_t push_item(ItemKind kind, std::size_t begin, std::size_t end,
                             std::uint32_t payload = 0);
-    std::uint32_t push_event(const MdEvent& event);
-    std::uint32_t push_built_text(std::string_view text);
+    // An item at the current position: a break, or one that carries `text` (texts).
+    std::uint32_t push_mark(ItemKind kind);
+    std::uint32_t push_with_text(ItemKind kind, std::string_view text);
+    std::uint32_t push_link(ItemKind kind, Element element, std::uint32_t link);
+    std::uint32_t push_built_text(std::string_view text) {
+        return push_with_text(ItemKind::BuiltText, text);
+    }
     // The text [begin, end) as a view that outlives the leaf.
     std::string_view stable(std::size_t begin, std::size_t end);
     // `text` with every NUL replaced by U+FFFD (stored in the arena when changed).
@@ -108,7 +124,8 @@ struct InlineParser::Impl {
     void handle_angle(std::size_t pos);
     void handle_dashes(std::size_t pos);
     void handle_dots(std::size_t pos);
-    void emit(std::vector<MdEvent>& out);
+    // The event of the item at the emission cursor, or the next piece of a delimiter run.
+    bool emit_next(MdEvent& event);
 
     // --- emphasis, strikethrough, super/subscript, smart quotes (inline_emphasis.cpp)
     void handle_delimiter_run(std::size_t pos);
@@ -147,11 +164,14 @@ struct InlineParser::Impl {
     std::size_t pos = 0;
     std::size_t text_start = 0;  // start of the plain text not yet turned into an item
     std::vector<Item> items;
-    std::vector<MdEvent> events;
+    std::vector<LinkData> links;
     std::vector<std::string_view> texts;
     std::vector<Match> matches;
     std::vector<Delimiter> delims;
     std::int32_t last_delim = NONE;
+    // Per closer character, the listed delimiters that can open: a run that can only
+    // close, met while there is none, can never pair and is not listed.
+    std::array<std::uint32_t, 256> listed_openers{};
     std::vector<BracketEntry> brackets;
     std::size_t link_floor = 0;         // link brackets below this index are inactive
     std::size_t all_floor = 0;          // every bracket below this index is inactive
@@ -166,6 +186,17 @@ struct InlineParser::Impl {
     bool dollars_indexed = false;
     std::size_t dollar_cursor = 0;
     std::string scratch;
+
+    // Emission: the item whose events come next, and the position inside a delimiter run
+    // (its closes, its unmatched characters, its opens).
+    std::size_t emit_item = 0;
+    std::uint8_t emit_stage = 0;
+    std::int32_t emit_match = NONE;
+    std::uint32_t emit_char = 0;
+    std::uint32_t emit_char_end = 0;
+    // A leaf too large for 32-bit positions is delivered line by line as plain text.
+    bool plain_lines = false;
+    std::span<const std::string_view> plain;
 
     // Per document: bytes of destinations and titles produced by reference links.
     std::size_t expansion_used = 0;

@@ -80,7 +80,6 @@ void InlineParser::Impl::handle_open_bracket(std::size_t at, bool image) {
     BracketEntry entry;
     entry.item = push_item(ItemKind::Bracket, at, end);
     entry.pos = static_cast<std::uint32_t>(end - 1);
-    entry.line = static_cast<std::uint32_t>(leaf.line_of(end - 1));
     entry.image = image;
     if (!brackets.empty()) {
         const BracketEntry& below = brackets.back();
@@ -117,11 +116,14 @@ void InlineParser::Impl::form_link(LinkKind kind, std::string_view target, std::
     data.title = title;
     data.identifier = identifier;
     Element element = opener.image ? Element::Image : Element::Link;
-    events.push_back(MdEvent::open(element, data));
-    items[opener.item].kind = ItemKind::Event;
-    items[opener.item].payload = static_cast<std::uint32_t>(events.size() - 1);
+    links.push_back(data);
+    auto link = static_cast<std::uint32_t>(links.size() - 1);
+    Item& open = items[opener.item];
+    open.kind = ItemKind::Open;
+    open.element = element;
+    open.payload = link;
     process_emphasis(opener.pos);
-    push_event(MdEvent::close(element, data));
+    push_link(ItemKind::Close, element, link);
     pop_bracket();
     // No link inside a link: the brackets still open can no longer form links.
     if (!opener.image)
@@ -268,11 +270,11 @@ bool InlineParser::Impl::try_footnote(std::size_t at) {
         Item& bang = items[opener.item];
         bang.kind = ItemKind::Text;
         bang.end = bang.begin + 1;
-        push_event(MdEvent::of(EventKind::FootnoteRef, label));
+        push_with_text(ItemKind::FootnoteRef, label);
     } else {
-        events.push_back(MdEvent::of(EventKind::FootnoteRef, label));
-        items[opener.item].kind = ItemKind::Event;
-        items[opener.item].payload = static_cast<std::uint32_t>(events.size() - 1);
+        texts.push_back(label);
+        items[opener.item].kind = ItemKind::FootnoteRef;
+        items[opener.item].payload = static_cast<std::uint32_t>(texts.size() - 1);
     }
     // A footnote reference inside a link's text prevents that link.
     link_floor = brackets.size();
@@ -293,7 +295,7 @@ bool InlineParser::Impl::try_wiki_link(std::size_t at) {
     const BracketEntry second = brackets[second_at];
     const BracketEntry first = brackets[second_at - 1];
     // A wiki link does not span lines.
-    if (leaf.line_of(at) != second.line)
+    if (leaf.line_of(at) != leaf.line_of(second.pos))
         return false;
     std::size_t target_begin = second.pos + 1;
     std::size_t pipe = text.substr(target_begin, at - target_begin).find('|');
@@ -305,9 +307,12 @@ bool InlineParser::Impl::try_wiki_link(std::size_t at) {
     data.kind = pipe == std::string_view::npos ? LinkKind::WikiLink : LinkKind::WikiLinkWithDisplay;
     data.target = stable(target_begin, target_end);
     Element element = first.image ? Element::Image : Element::Link;
-    events.push_back(MdEvent::open(element, data));
-    items[first.item].kind = ItemKind::Event;
-    items[first.item].payload = static_cast<std::uint32_t>(events.size() - 1);
+    links.push_back(data);
+    auto link = static_cast<std::uint32_t>(links.size() - 1);
+    Item& open = items[first.item];
+    open.kind = ItemKind::Open;
+    open.element = element;
+    open.payload = link;
     items[second.item].kind = ItemKind::Removed;
 
     if (pipe == std::string_view::npos) {
@@ -330,7 +335,7 @@ bool InlineParser::Impl::try_wiki_link(std::size_t at) {
         process_emphasis(display_begin);
     }
     pos = at;
-    push_event(MdEvent::close(element, data));
+    push_link(ItemKind::Close, element, link);
     while (brackets.size() > second_at - 1)
         pop_bracket();
     // Neither a link nor an image can enclose a wiki link.

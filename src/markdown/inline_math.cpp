@@ -105,8 +105,8 @@ void InlineParser::Impl::handle_dollar(std::size_t at) {
                 std::size_t content_end = dollars[c].pos;
                 flush_text(at);
                 pos = at;
-                push_event(MdEvent::of(EventKind::MathDisplay,
-                                       without_nul(stable(content_begin, content_end))));
+                push_with_text(ItemKind::MathDisplay,
+                               without_nul(stable(content_begin, content_end)));
                 pos = content_end + 2;
                 text_start = pos;
                 return;
@@ -125,7 +125,7 @@ void InlineParser::Impl::handle_dollar(std::size_t at) {
             if (!is_ascii_whitespace(text[closer - 1])) {
                 flush_text(at);
                 pos = at;
-                push_event(MdEvent::of(EventKind::MathInline, without_nul(stable(at + 1, closer))));
+                push_with_text(ItemKind::MathInline, without_nul(stable(at + 1, closer)));
                 pos = closer + 1;
                 text_start = pos;
                 return;

@@ -51,11 +51,12 @@ void InlineParser::Impl::reset() {
     pos = 0;
     text_start = 0;
     items.clear();
-    events.clear();
+    links.clear();
     texts.clear();
     matches.clear();
     delims.clear();
     last_delim = NONE;
+    listed_openers.fill(0);
     brackets.clear();
     link_floor = 0;
     all_floor = 0;
@@ -66,20 +67,23 @@ void InlineParser::Impl::reset() {
     dollars.clear();
     dollars_indexed = false;
     dollar_cursor = 0;
+    emit_item = 0;
+    emit_stage = 0;
+    emit_match = NONE;
+    emit_char = 0;
+    plain_lines = false;
+    arena.clear();
 }
 
-void InlineParser::Impl::parse(std::span<const std::string_view> lines, std::vector<MdEvent>& out,
+void InlineParser::Impl::start(std::span<const std::string_view> lines,
                                const InlineContext& context) {
     reset();
     leaf.assign(lines, context.table_cell, context.heading);
     text = leaf.text();
     leaf_bytes_seen += text.size();
     if (text.size() > MAX_LEAF_BYTES) {
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (i > 0)
-                out.push_back(MdEvent::of(EventKind::SoftBreak));
-            out.push_back(MdEvent::of(EventKind::Text, lines[i]));
-        }
+        plain_lines = true;
+        plain = lines;
         return;
     }
     if (context.table_cell)
@@ -87,7 +91,21 @@ void InlineParser::Impl::parse(std::span<const std::string_view> lines, std::vec
     scan();
     special['|'] = false;
     process_emphasis(0);
-    emit(out);
+}
+
+bool InlineParser::Impl::next(MdEvent& event) {
+    if (plain_lines) {
+        // Line i is emit_item / 2, preceded by a soft break (odd emit_item) from line 1 on.
+        if (emit_item == 0)
+            emit_item = 1;
+        if (emit_item / 2 >= plain.size())
+            return false;
+        event = emit_item % 2 == 0 ? MdEvent::of(EventKind::SoftBreak)
+                                   : MdEvent::of(EventKind::Text, plain[emit_item / 2]);
+        ++emit_item;
+        return true;
+    }
+    return emit_next(event);
 }
 
 std::string_view InlineParser::Impl::stable(std::size_t begin, std::size_t end) {
@@ -118,14 +136,19 @@ std::uint32_t InlineParser::Impl::push_item(ItemKind kind, std::size_t begin, st
     return static_cast<std::uint32_t>(items.size() - 1);
 }
 
-std::uint32_t InlineParser::Impl::push_event(const MdEvent& event) {
-    events.push_back(event);
-    return push_item(ItemKind::Event, pos, pos, static_cast<std::uint32_t>(events.size() - 1));
+std::uint32_t InlineParser::Impl::push_mark(ItemKind kind) {
+    return push_item(kind, pos, pos);
 }
 
-std::uint32_t InlineParser::Impl::push_built_text(std::string_view built) {
+std::uint32_t InlineParser::Impl::push_with_text(ItemKind kind, std::string_view built) {
     texts.push_back(built);
-    return push_item(ItemKind::BuiltText, pos, pos, static_cast<std::uint32_t>(texts.size() - 1));
+    return push_item(kind, pos, pos, static_cast<std::uint32_t>(texts.size() - 1));
+}
+
+std::uint32_t InlineParser::Impl::push_link(ItemKind kind, Element element, std::uint32_t link) {
+    std::uint32_t index = push_item(kind, pos, pos, link);
+    items[index].element = element;
+    return index;
 }
 
 void InlineParser::Impl::flush_text(std::size_t end) {
@@ -224,7 +247,7 @@ void InlineParser::Impl::handle_line_end(std::size_t at) {
         --end;
     flush_text(end);
     pos = at;
-    push_event(MdEvent::of(hard ? EventKind::HardBreak : EventKind::SoftBreak));
+    push_mark(hard ? ItemKind::HardBreak : ItemKind::SoftBreak);
     pos = at + 1;
     while (pos < text.size() && is_blank(text[pos]))
         ++pos;
@@ -237,7 +260,7 @@ void InlineParser::Impl::handle_backslash(std::size_t at) {
         if (next == '\n') {
             flush_text(at);
             pos = at;
-            push_event(MdEvent::of(EventKind::HardBreak));
+            push_mark(ItemKind::HardBreak);
             pos = at + 2;
             while (pos < text.size() && is_blank(text[pos]))
                 ++pos;
@@ -344,7 +367,7 @@ void InlineParser::Impl::handle_backticks(std::size_t at) {
         content = without_nul(arena.store(scratch));
     }
     pos = at;
-    push_event(MdEvent::of(EventKind::CodeSpan, content));
+    push_with_text(ItemKind::CodeSpan, content);
     pos = closer + run;
     text_start = pos;
 }
@@ -357,10 +380,12 @@ void InlineParser::Impl::handle_angle(std::size_t at) {
         LinkData data;
         data.kind = autolink.email ? LinkKind::Email : LinkKind::Autolink;
         data.target = address;
+        links.push_back(data);
+        auto link = static_cast<std::uint32_t>(links.size() - 1);
         pos = at;
-        push_event(MdEvent::open(Element::Link, data));
+        push_link(ItemKind::Open, Element::Link, link);
         push_item(ItemKind::Text, at + 1, autolink.end - 1);
-        push_event(MdEvent::close(Element::Link, data));
+        push_link(ItemKind::Close, Element::Link, link);
         pos = autolink.end;
         text_start = pos;
         return;
@@ -368,7 +393,7 @@ void InlineParser::Impl::handle_angle(std::size_t at) {
     if (std::size_t end = html.scan(text, at)) {
         flush_text(at);
         pos = at;
-        push_event(MdEvent::of(EventKind::RawInlineHtml, without_nul(stable(at, end))));
+        push_with_text(ItemKind::RawInlineHtml, without_nul(stable(at, end)));
         pos = end;
         text_start = pos;
         return;
@@ -432,42 +457,119 @@ void InlineParser::Impl::handle_dots(std::size_t at) {
     pos = at + 1;
 }
 
-void InlineParser::Impl::emit(std::vector<MdEvent>& out) {
-    // Grow the output once, geometrically, rather than many times while appending.
-    std::size_t needed = out.size() + items.size() + 2 * matches.size();
-    for (const Item& item : items) {
-        if (item.kind == ItemKind::Delimiter)
-            needed += item.end - item.begin;
-    }
-    if (needed > out.capacity())
-        out.reserve(std::max(needed, 2 * out.capacity()));
-    for (const Item& item : items) {
+bool InlineParser::Impl::emit_next(MdEvent& event) {
+    while (emit_item < items.size()) {
+        const Item& item = items[emit_item];
         switch (item.kind) {
             case ItemKind::Text:
             case ItemKind::Bracket:
-                if (item.begin < item.end)
-                    out.push_back(MdEvent::of(EventKind::Text, stable(item.begin, item.end)));
+                ++emit_item;
+                if (item.begin < item.end) {
+                    event = MdEvent::of(EventKind::Text, stable(item.begin, item.end));
+                    return true;
+                }
                 break;
             case ItemKind::BuiltText:
-                out.push_back(MdEvent::of(EventKind::Text, texts[item.payload]));
+                ++emit_item;
+                event = MdEvent::of(EventKind::Text, texts[item.payload]);
+                return true;
+            case ItemKind::SoftBreak:
+                ++emit_item;
+                event = MdEvent::of(EventKind::SoftBreak);
+                return true;
+            case ItemKind::HardBreak:
+                ++emit_item;
+                event = MdEvent::of(EventKind::HardBreak);
+                return true;
+            case ItemKind::CodeSpan:
+                ++emit_item;
+                event = MdEvent::of(EventKind::CodeSpan, texts[item.payload]);
+                return true;
+            case ItemKind::MathInline:
+                ++emit_item;
+                event = MdEvent::of(EventKind::MathInline, texts[item.payload]);
+                return true;
+            case ItemKind::MathDisplay:
+                ++emit_item;
+                event = MdEvent::of(EventKind::MathDisplay, texts[item.payload]);
+                return true;
+            case ItemKind::RawInlineHtml:
+                ++emit_item;
+                event = MdEvent::of(EventKind::RawInlineHtml, texts[item.payload]);
+                return true;
+            case ItemKind::FootnoteRef:
+                ++emit_item;
+                event = MdEvent::of(EventKind::FootnoteRef, texts[item.payload]);
+                return true;
+            case ItemKind::Open:
+                ++emit_item;
+                event = MdEvent::open(item.element, links[item.payload]);
+                return true;
+            case ItemKind::Close:
+                ++emit_item;
+                event = MdEvent::close(item.element, links[item.payload]);
+                return true;
+            case ItemKind::Unmatched:
+                // Each character of a run that pairs with nothing is a text of its own.
+                if (emit_stage == 0) {
+                    emit_char = item.begin;
+                    emit_stage = 1;
+                }
+                if (emit_char < item.end) {
+                    event = MdEvent::of(EventKind::Text, stable(emit_char, emit_char + 1));
+                    ++emit_char;
+                    return true;
+                }
+                emit_stage = 0;
+                ++emit_item;
                 break;
-            case ItemKind::Event:
-                out.push_back(events[item.payload]);
+            case ItemKind::Delimiter: {
+                // The closes in match order, the characters left unmatched, the opens in
+                // reverse match order.
+                const Delimiter& d = delims[item.payload];
+                if (emit_stage == 0) {
+                    emit_match = d.close_head;
+                    emit_char = item.begin;
+                    emit_stage = 1;
+                }
+                if (emit_stage == 1) {
+                    if (emit_match != NONE) {
+                        const Match& m = matches[emit_match];
+                        emit_match = m.next_close;
+                        emit_char += m.used;
+                        event = MdEvent::close(m.element);
+                        return true;
+                    }
+                    std::uint32_t close_used = emit_char - item.begin;
+                    std::uint32_t open_used = d.length - d.remaining - close_used;
+                    emit_char_end = item.end - open_used;
+                    emit_stage = 2;
+                }
+                if (emit_stage == 2) {
+                    if (emit_char < emit_char_end) {
+                        event = MdEvent::of(EventKind::Text, stable(emit_char, emit_char + 1));
+                        ++emit_char;
+                        return true;
+                    }
+                    emit_match = d.open_head;
+                    emit_stage = 3;
+                }
+                if (emit_match != NONE) {
+                    const Match& m = matches[emit_match];
+                    emit_match = m.next_open;
+                    event = MdEvent::open(m.element);
+                    return true;
+                }
+                emit_stage = 0;
+                ++emit_item;
                 break;
-            case ItemKind::Delimiter:
-                for (std::int32_t m = item.close_head; m != NONE; m = matches[m].next_close)
-                    out.push_back(MdEvent::close(matches[m].element));
-                // Unmatched characters of a run are one text each.
-                for (std::uint32_t i = item.begin + item.close_used; i < item.end - item.open_used;
-                     ++i)
-                    out.push_back(MdEvent::of(EventKind::Text, stable(i, i + 1)));
-                for (std::int32_t m = item.open_head; m != NONE; m = matches[m].next_open)
-                    out.push_back(MdEvent::open(matches[m].element));
-                break;
+            }
             case ItemKind::Removed:
+                ++emit_item;
                 break;
         }
     }
+    return false;
 }
 
 InlineParser::InlineParser(MarkdownOptions options, const ReferenceMap& references,
@@ -476,9 +578,20 @@ InlineParser::InlineParser(MarkdownOptions options, const ReferenceMap& referenc
 
 InlineParser::~InlineParser() = default;
 
+void InlineParser::start(std::span<const std::string_view> lines, const InlineContext& context) {
+    impl_->start(lines, context);
+}
+
+bool InlineParser::next(MdEvent& event) {
+    return impl_->next(event);
+}
+
 void InlineParser::parse(std::span<const std::string_view> lines, std::vector<MdEvent>& out,
                          const InlineContext& context) {
-    impl_->parse(lines, out, context);
+    impl_->start(lines, context);
+    MdEvent event;
+    while (impl_->next(event))
+        out.push_back(event);
 }
 
 void InlineParser::set_document_length(std::size_t length) {

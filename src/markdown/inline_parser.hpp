@@ -1,6 +1,7 @@
 // The inline phase: the text of one leaf block (paragraph, heading, table cell, definition
-// term) becomes its inline events. Called by the block phase each time its iterator enters
-// a leaf; the event vector is reused from leaf to leaf.
+// term) becomes its inline events. The block phase's iterator starts it on each leaf it
+// enters and pulls the leaf's events one at a time: a leaf is held as compact items, never
+// as a vector of events.
 #pragma once
 
 #include <cstddef>
@@ -27,17 +28,24 @@ struct InlineContext {
 
 class InlineParser {
   public:
-    // `references` and `arena` must outlive the parser; texts the inline phase builds are
-    // stored in `arena`.
+    // `references` and `arena` must outlive the parser. Texts the inline phase builds are
+    // stored in `arena`, which the parser empties at the start of each leaf: the events
+    // of a leaf stay valid until the next leaf starts.
     InlineParser(MarkdownOptions options, const ReferenceMap& references, TextArena& arena);
     ~InlineParser();
     InlineParser(const InlineParser&) = delete;
     InlineParser& operator=(const InlineParser&) = delete;
 
-    // Appends to `out` the inline events of a leaf. `lines` are the leaf's lines in order,
-    // each without its line end and with the leading blanks the block phase removes
-    // already removed; trailing blanks are still there (they decide hard breaks; the inline
-    // phase drops them). Lines are views into the source or into the arena.
+    // Starts the inline phase of a leaf; next() then delivers its events one at a time.
+    // `lines` are the leaf's lines in order, each without its line end and with the
+    // leading blanks the block phase removes already removed; trailing blanks are still
+    // there (they decide hard breaks; the inline phase drops them). Lines are views into
+    // the source or into storage that outlives the leaf's events.
+    void start(std::span<const std::string_view> lines, const InlineContext& context = {});
+    // The next event of the leaf started last; false when it has no more.
+    bool next(MdEvent& event);
+
+    // start() and every event of the leaf appended to `out`.
     void parse(std::span<const std::string_view> lines, std::vector<MdEvent>& out,
                const InlineContext& context = {});
 

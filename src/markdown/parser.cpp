@@ -39,14 +39,16 @@ struct MarkdownParser::Impl {
                     ? replace_nul(source)
                     : std::string()),
           text(owned.empty() ? source : std::string_view(owned)),
-          inlines(options, references, arena),
+          inlines(options, references, inline_arena),
           walker(tree, inlines) {
         build_block_tree(text, options, references, arena, tree);
+        inlines.set_document_length(text.size());
     }
 
     std::string owned;
     std::string_view text;
-    TextArena arena;
+    TextArena arena;         // texts of the block phase, for the whole document
+    TextArena inline_arena;  // texts of the inline phase, for one leaf
     ReferenceMap references;
     BlockTree tree;
     InlineParser inlines;

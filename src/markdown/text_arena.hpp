@@ -21,6 +21,7 @@ class TextArena {
     // a text larger than a chunk gets a chunk of its own.
     static constexpr std::size_t CHUNK_SIZE = 16 * 1024;
     std::vector<std::unique_ptr<char[]>> chunks_;
+    std::vector<std::size_t> chunk_sizes_;
     char* cursor_ = nullptr;
     std::size_t room_ = 0;
 };
