@@ -41,11 +41,25 @@ std::optional<std::string_view> extension(std::string_view path) {
     return name.substr(dot + 1);
 }
 
+// Whether files that this process creates with mode 0666 can be read by their owner. The
+// mask is read by setting it and putting it back, which is safe on the build's one thread.
+bool owner_can_read_new_files() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return (mask & S_IRUSR) == 0;
+}
+
 // Walks the notes and writes the page of every note that is not for the game master;
 // returns the published notes, their text released once their page is written (the tag
 // index needs only their paths, names and tags).
 Result<std::vector<Note>> build_notes(const BuildPaths& paths, std::ostream& console) {
     std::vector<Note> published_notes;
+    const TagMatcher tag_matcher;
+    WrittenPages written_pages;
+    const RewriteContext context{tag_matcher, written_pages};
+    // A page counts as present without a look only if the build could open it for reading,
+    // which the file-creation mask decides for the files it creates.
+    const bool pages_readable = owner_can_read_new_files();
     Walk walk(paths.notes_root);
     while (auto item = walk.next()) {
         if (item->is_error())
@@ -56,7 +70,7 @@ Result<std::vector<Note>> build_notes(const BuildPaths& paths, std::ostream& con
         }
         if (item->type != FileType::regular)
             continue;
-        auto note = load_note(item->path);
+        auto note = load_note(item->path, tag_matcher);
         if (!note)
             return std::unexpected(std::move(note.error()));
         if (is_mj_only(*note)) {
@@ -65,8 +79,10 @@ Result<std::vector<Note>> build_notes(const BuildPaths& paths, std::ostream& con
             continue;
         }
         console << GREEN << "Building: " << to_utf8_lossy(item->path) << RESET << "\n";
-        if (auto built = build_post(*note, paths.output_dir, console); !built)
+        if (auto built = build_post(*note, paths.output_dir, console, context); !built)
             return std::unexpected(std::move(built.error()));
+        if (pages_readable)
+            written_pages.add(page_file_name(note->path));
         std::string().swap(note->content);
         published_notes.push_back(std::move(*note));
     }
@@ -76,10 +92,11 @@ Result<std::vector<Note>> build_notes(const BuildPaths& paths, std::ostream& con
 }  // namespace
 
 bool is_note_candidate(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    // A note passes on its name alone; only other entries need the file system's answer.
+    if (extension(path) == "md")
         return true;
-    return extension(path) == "md";
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 Result<void> run_build(const BuildPaths& paths, std::ostream& console) {

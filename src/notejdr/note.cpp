@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "markdown/parser.hpp"
-#include "types/utf8.hpp"
 #include "parse/tag_matcher.hpp"
 #include "types/file.hpp"
+#include "types/utf8.hpp"
 
 namespace skelda {
 
@@ -28,6 +28,10 @@ std::optional<std::string_view> last_path_component(std::string_view path) {
 }
 
 Result<Note> load_note(std::string path) {
+    return load_note(std::move(path), TagMatcher());
+}
+
+Result<Note> load_note(std::string path, const TagMatcher& tag_matcher) {
     auto content = read_file(path);
     if (!content)
         return std::unexpected(content.error());
@@ -42,13 +46,16 @@ Result<Note> load_note(std::string path) {
     note.file_name = to_utf8_lossy(*name);
     note.path = std::move(path);
     note.content = std::move(*content);
-    note.tags = collect_tags(note.content);
+    note.tags = collect_tags(note.content, tag_matcher);
     return note;
 }
 
 std::vector<std::string> collect_tags(std::string_view markdown) {
+    return collect_tags(markdown, TagMatcher());
+}
+
+std::vector<std::string> collect_tags(std::string_view markdown, const TagMatcher& tag_matcher) {
     std::vector<std::string> tags;
-    TagMatcher matcher;
     auto events = parse_markdown(markdown, MARKDOWN_OPTIONS);
     bool in_code_block = false;
     MdEvent event;
@@ -58,7 +65,7 @@ std::vector<std::string> collect_tags(std::string_view markdown) {
         } else if (event.kind == EventKind::Close && event.element == Element::CodeBlock) {
             in_code_block = false;
         } else if (event.kind == EventKind::Text && !in_code_block) {
-            for (std::string_view tag : matcher.find_all(event.text))
+            for (std::string_view tag : tag_matcher.find_all(event.text))
                 tags.emplace_back(tag);
         }
     }

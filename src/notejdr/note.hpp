@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "parse/tag_matcher.hpp"
 #include "types/error.hpp"
 
 namespace skelda {
@@ -24,10 +25,14 @@ struct Note {
 // program stops otherwise.
 Result<Note> load_note(std::string path);
 
+// As above, with the tag pattern compiled once by the caller for all its notes.
+Result<Note> load_note(std::string path, const TagMatcher& tag_matcher);
+
 // The tags of a Markdown text in document order: every match of the tag pattern in the
 // text events of the site's dialect, except inside code blocks. Code spans, raw HTML and
 // math are not text events, so they carry no tags either.
 std::vector<std::string> collect_tags(std::string_view markdown);
+std::vector<std::string> collect_tags(std::string_view markdown, const TagMatcher& tag_matcher);
 
 // True when one of the note's tags is exactly "#MJ": the note stays with the game master.
 bool is_mj_only(const Note& note);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "markdown/html_writer.hpp"
-#include "parse/event_rewriter.hpp"
 #include "template/template.hpp"
 #include "types/file.hpp"
 
@@ -49,6 +48,13 @@ std::string page_title(const Note& note) {
 }
 
 Result<void> build_post(const Note& note, std::string_view output_dir, std::ostream& console) {
+    const TagMatcher tag_matcher;
+    const WrittenPages no_pages;
+    return build_post(note, output_dir, console, RewriteContext{tag_matcher, no_pages});
+}
+
+Result<void> build_post(const Note& note, std::string_view output_dir, std::ostream& console,
+                        const RewriteContext& context) {
     auto name = last_path_component(note.path);
     if (!name)
         stop("build_post output_path");
@@ -61,7 +67,8 @@ Result<void> build_post(const Note& note, std::string_view output_dir, std::ostr
     std::vector<TocEntry> headings;
     const std::vector<FootnoteEntry> footnotes;
     {
-        EventRewriter rewriter(note.content, headings, footnotes, std::string(output_dir), console);
+        EventRewriter rewriter(note.content, headings, footnotes, std::string(output_dir), console,
+                               &context);
         write_html(rewriter, body);
     }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "notejdr/note.hpp"
+#include "parse/event_rewriter.hpp"
 #include "types/error.hpp"
 
 namespace skelda {
@@ -25,5 +26,10 @@ std::string page_title(const Note& note);
 // found when their page already lies in `output_dir`; the rewriting prints its warnings
 // and footnote lines on `console`. Returns the operating system's error of the write.
 Result<void> build_post(const Note& note, std::string_view output_dir, std::ostream& console);
+
+// As above, with what the pages of one build share: the tag pattern compiled once, and the
+// pages written so far (which the caller records; build_post does not add to them).
+Result<void> build_post(const Note& note, std::string_view output_dir, std::ostream& console,
+                        const RewriteContext& context);
 
 }  // namespace skelda

@@ -56,14 +56,17 @@ bool is_int32(std::string_view text) {
     return true;
 }
 
-// Whether the page of a wiki-link target lies in `output_dir`. Pages lie directly in the
-// output directory, so a target with a "/" names no page; refusing it also keeps "../"
-// from probing files elsewhere. A NUL byte would cut the path short, so it names none either.
-bool page_exists(const std::string& path, std::string_view target) {
-    if (target.find('/') != std::string_view::npos || target.find('\0') != std::string_view::npos) {
-        return false;
-    }
-    // Non-blocking, so that a FIFO in the output directory cannot stall the build.
+// A wiki-link target that names no page: pages lie directly in the output directory, so a
+// target with a "/" names none, and refusing it also keeps "../" from probing files
+// elsewhere; a NUL byte would cut the path short, so it names none either.
+bool names_no_page(std::string_view target) {
+    return target.find('/') != std::string_view::npos ||
+           target.find('\0') != std::string_view::npos;
+}
+
+// Whether the file at `path` opens for reading. Non-blocking, so that a FIFO in the output
+// directory cannot stall the build.
+bool opens_for_reading(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return false;
@@ -88,12 +91,13 @@ std::string wiki_image_html(std::string_view target, std::string_view display_te
     return html;
 }
 
-EventRewriter::EventRewriter(std::string markdown, std::vector<TocEntry>& headings,
+EventRewriter::EventRewriter(std::string_view markdown, std::vector<TocEntry>& headings,
                              const std::vector<FootnoteEntry>& footnotes, std::string output_dir,
-                             std::ostream& console)
-    : markdown_(std::move(markdown)),
-      parser_(parse_markdown(markdown_, MARKDOWN_OPTIONS)),
+                             std::ostream& console, const RewriteContext* context)
+    : parser_(parse_markdown(markdown, MARKDOWN_OPTIONS)),
       events_(&*parser_),
+      tag_matcher_(context != nullptr ? &context->tag_matcher : &own_tag_matcher_.emplace()),
+      written_pages_(context != nullptr ? &context->written_pages : nullptr),
       headings_(headings),
       footnotes_(footnotes),
       output_dir_(std::move(output_dir)),
@@ -101,8 +105,10 @@ EventRewriter::EventRewriter(std::string markdown, std::vector<TocEntry>& headin
 
 EventRewriter::EventRewriter(EventSource& events, std::vector<TocEntry>& headings,
                              const std::vector<FootnoteEntry>& footnotes, std::string output_dir,
-                             std::ostream& console)
+                             std::ostream& console, const RewriteContext* context)
     : events_(&events),
+      tag_matcher_(context != nullptr ? &context->tag_matcher : &own_tag_matcher_.emplace()),
+      written_pages_(context != nullptr ? &context->written_pages : nullptr),
       headings_(headings),
       footnotes_(footnotes),
       output_dir_(std::move(output_dir)),
@@ -213,7 +219,7 @@ void EventRewriter::rewrite_text(MdEvent& event) {
     } else if (in_figure_) {
         figure_alt_text_ += text;
         event = empty_text();
-    } else if (in_footnote_definition_ || tag_matcher_.contains_tag(text)) {
+    } else if (in_footnote_definition_ || tag_matcher_->contains_tag(text)) {
         event = empty_text();
     } else if (in_heading_) {
         heading_text_ += text;
@@ -238,21 +244,36 @@ void EventRewriter::close_figure(MdEvent& event) {
              render(Figure{figure_url_, figure_title_, figure_alt_, figure_size_}, console_));
 }
 
+bool EventRewriter::page_exists(std::string_view target) {
+    if (names_no_page(target)) {
+        return false;
+    }
+    page_path_.assign(output_dir_).append("/").append(target).append(".html");
+    if (written_pages_ != nullptr &&
+        written_pages_->contains(std::string_view(page_path_).substr(output_dir_.size() + 1))) {
+        return true;
+    }
+    return opens_for_reading(page_path_);
+}
+
 void EventRewriter::rewrite_wiki_link(MdEvent& event) {
     const LinkData& link = event.link();
-    const std::string target(link.target);
-    const std::string title(link.title);
-    const std::string path = output_dir_ + "/" + target + ".html";
-    if (page_exists(path, target)) {
+    const std::string_view target = link.target;
+    if (page_exists(target)) {
         // The campaign page is renamed "index.html" at the end of the build: link it there.
-        const std::string href(page_href(target + ".html"));
-        raw_html(event,
-                 "<a href=\"" + href + "\" class=\"popover-trigger\" title=\"" + title + "\">");
+        const std::string_view page_name =
+            std::string_view(page_path_).substr(output_dir_.size() + 1);
+        std::string html = "<a href=\"";
+        html += page_href(page_name);
+        html += "\" class=\"popover-trigger\" title=\"";
+        html += link.title;
+        html += "\">";
+        raw_html(event, std::move(html));
     } else {
         console_ << "\x1b[91m"
                  << "Fichier non créé : " << output_dir_ << "/" << target << "\x1b[0m"
                  << "\n";
-        returned_ = title;
+        returned_ = link.title;
         event = MdEvent::of(EventKind::Text, returned_);
     }
 }

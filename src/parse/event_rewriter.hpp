@@ -20,6 +20,7 @@
 #include "markdown/event.hpp"
 #include "markdown/parser.hpp"
 #include "parse/tag_matcher.hpp"
+#include "parse/written_pages.hpp"
 #include "template/template.hpp"
 
 namespace skelda {
@@ -35,30 +36,44 @@ struct FootnoteEntry {
 // leading zeros kept), otherwise the empty text.
 std::string wiki_image_html(std::string_view target, std::string_view display_text);
 
+// What the rewriters of one build share instead of making their own: the tag pattern,
+// compiled once for the whole build, and the pages the build has written so far, whose
+// wiki links need no look in the output directory. Both must outlive the rewriters.
+struct RewriteContext {
+    const TagMatcher& tag_matcher;
+    const WrittenPages& written_pages;
+};
+
 class EventRewriter final : public EventSource {
   public:
-    // Over parse_markdown(markdown). `headings` receives one entry per heading, in document
-    // order, and must outlive the rewriter, as must `footnotes` and `console`.
+    // Over parse_markdown(markdown); the text must outlive the rewriter, since the events
+    // are views into it. `headings` receives one entry per heading, in document order, and
+    // must outlive the rewriter, as must `footnotes`, `console` and the context.
     // `output_dir` is where the pages of wiki-link targets are looked for: a target's page
-    // exists when output_dir + "/" + target + ".html" opens for reading. Pages lie directly
-    // in that directory, so a target holding "/" (or a NUL byte) never has one.
-    EventRewriter(std::string markdown, std::vector<TocEntry>& headings,
+    // exists when the context lists target + ".html" as written, or when
+    // output_dir + "/" + target + ".html" opens for reading. Pages lie directly in that
+    // directory, so a target holding "/" (or a NUL byte) never has one. Without a context
+    // the rewriter compiles its own tag pattern and looks every page up in the directory.
+    EventRewriter(std::string_view markdown, std::vector<TocEntry>& headings,
                   const std::vector<FootnoteEntry>& footnotes, std::string output_dir,
-                  std::ostream& console);
+                  std::ostream& console, const RewriteContext* context = nullptr);
 
     // Over any event source (a recorded sequence in tests); `events` must outlive the
     // rewriter.
     EventRewriter(EventSource& events, std::vector<TocEntry>& headings,
                   const std::vector<FootnoteEntry>& footnotes, std::string output_dir,
-                  std::ostream& console);
+                  std::ostream& console, const RewriteContext* context = nullptr);
 
-    // The rewriter keeps a reference to the footnote list: a temporary would not outlive it.
-    EventRewriter(std::string, std::vector<TocEntry>&, std::vector<FootnoteEntry>&&, std::string,
-                  std::ostream&) = delete;
+    // The rewriter keeps views into the text and a reference to the footnote list: neither
+    // may be a temporary.
+    EventRewriter(std::string&&, std::vector<TocEntry>&, const std::vector<FootnoteEntry>&,
+                  std::string, std::ostream&, const RewriteContext* = nullptr) = delete;
+    EventRewriter(std::string_view, std::vector<TocEntry>&, std::vector<FootnoteEntry>&&,
+                  std::string, std::ostream&, const RewriteContext* = nullptr) = delete;
     EventRewriter(EventSource&, std::vector<TocEntry>&, std::vector<FootnoteEntry>&&, std::string,
-                  std::ostream&) = delete;
+                  std::ostream&, const RewriteContext* = nullptr) = delete;
 
-    // The parser holds views into the owned text, so the rewriter stays where it is made.
+    // The parser holds views into the text, so the rewriter stays where it is made.
     EventRewriter(const EventRewriter&) = delete;
     EventRewriter& operator=(const EventRewriter&) = delete;
 
@@ -69,19 +84,22 @@ class EventRewriter final : public EventSource {
   private:
     void rewrite_text(MdEvent& event);
     void rewrite_wiki_link(MdEvent& event);
+    bool page_exists(std::string_view target);
     void close_figure(MdEvent& event);
     MdEvent& raw_html(MdEvent& event, std::string html);
 
-    std::string markdown_;
     std::optional<MarkdownParser> parser_;
     EventSource* events_;
-    TagMatcher tag_matcher_;
+    std::optional<TagMatcher> own_tag_matcher_;  // only without a context
+    const TagMatcher* tag_matcher_;
+    const WrittenPages* written_pages_;  // none without a context
     std::vector<TocEntry>& headings_;
     const std::vector<FootnoteEntry>& footnotes_;
     std::string output_dir_;
     std::ostream& console_;
 
-    std::string returned_;  // storage of the last returned text that the rewriter built
+    std::string returned_;   // storage of the last returned text that the rewriter built
+    std::string page_path_;  // the last page looked for in the output directory
 
     bool hidden_ = false;
     bool in_heading_ = false;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace skelda {
 
@@ -48,6 +49,16 @@ struct TagMatcher::Compiled {
 
     // The first match in `text` at or after `from`, as [start, end), or false when none.
     bool find(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) const {
+        // Every match starts with "#": a text without one is not handed to the engine, and
+        // the search starts at the first one. Most texts of a note hold none.
+        if (from >= text.size()) {
+            return false;
+        }
+        const void* hash = std::memchr(text.data() + from, '#', text.size() - from);
+        if (hash == nullptr) {
+            return false;
+        }
+        from = static_cast<std::size_t>(static_cast<const char*>(hash) - text.data());
         const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
                                    from, 0, match_data, nullptr);
         if (rc < 0) {
