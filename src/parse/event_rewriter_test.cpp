@@ -340,6 +340,38 @@ TEST_F(EventRewriterTest, FootnoteReferenceFoundInTheListBecomesASidenote) {
     EXPECT_EQ(run.console, "-------n1\nVoir ceci\n-------zz\n");
 }
 
+TEST_F(EventRewriterTest, PagesTheBuildWroteAreFoundWithoutALookAndOthersByOne) {
+    // "Forge" is listed as written but not on disk: the list answers. "Taverne" is on disk
+    // but not listed: the directory answers. Neither holds "Absente"; a listed name with a
+    // "/" still names no page; a listed "Secret" page does not make "secret" one.
+    const TagMatcher tag_matcher;
+    WrittenPages written_pages;
+    written_pages.add("Forge.html");
+    written_pages.add("Lieux/Forge.html");
+    written_pages.add("Secret.html");
+    const RewriteContext context{tag_matcher, written_pages};
+    VectorSource source({P, link(LinkKind::WikiLink, "Forge"), END_LINK,
+                         link(LinkKind::WikiLink, "Taverne"), END_LINK,
+                         link(LinkKind::WikiLink, "Absente"), END_LINK,
+                         link(LinkKind::WikiLink, "Lieux/Forge"), END_LINK,
+                         link(LinkKind::WikiLink, "secret"), END_LINK, text("#pnj"), END_P});
+    std::vector<TocEntry> headings;
+    const std::vector<FootnoteEntry> footnotes;
+    std::ostringstream console;
+    std::string html;
+    {
+        EventRewriter rewriter(source, headings, footnotes, output_dir_, console, &context);
+        write_html(rewriter, html);
+    }
+    EXPECT_EQ(
+        html,
+        "<p><a href=\"Forge.html\" class=\"popover-trigger\" title=\"\"></a>"
+        "<a href=\"Taverne.html\" class=\"popover-trigger\" title=\"\"></a></a></a></a></p>\n");
+    EXPECT_EQ(console.str(),
+              with_output_dir(missing("Absente") + missing("Lieux/Forge") + missing("secret"),
+                              output_dir_));
+}
+
 TEST_F(EventRewriterTest, ReturnedTextsOutliveTheSourceEvent) {
     // The rewriter's texts must stay valid after the source moves on, until the next pull.
     std::vector<std::string> storage = {"Taverne", "carte.png", "300"};
