@@ -47,7 +47,8 @@ class BlockBuilder {
                  TextArena& arena, BlockTree& tree)
         : text_(text), options_(options), references_(references), arena_(arena), tree_(tree) {}
 
-    void run();
+    // False, with the tree incomplete, when the text holds a NUL byte.
+    bool run();
 
   private:
     BlockNode& node(std::uint32_t index) { return tree_.nodes[index]; }

@@ -4,6 +4,10 @@
 #include <span>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "markdown/block_builder.hpp"
 #include "markdown/block_scan.hpp"
 #include "markdown/unescape.hpp"
@@ -12,19 +16,34 @@ namespace skelda {
 
 namespace {
 
-// Line feeds in `text`, plus one: about the number of lines.
-std::size_t count_lines(std::string_view text) {
-    std::size_t count = 1;
-    const char* at = text.data();
-    const char* end = at + text.size();
-    while (at < end) {
-        const void* lf = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
-        if (lf == nullptr)
-            break;
-        ++count;
-        at = static_cast<const char*>(lf) + 1;
+// Room reserved up front for the nodes and lines of a text of n bytes: n / BYTES_PER_NODE
+// nodes and n / BYTES_PER_LINE lines (typical notes have a node per 30 to 40 bytes and a
+// line per 40). A denser text grows the vectors; pages reserved but never used cost
+// nothing, and no pass over the text is spent on counting.
+constexpr std::size_t BYTES_PER_NODE = 16;
+constexpr std::size_t BYTES_PER_LINE = 16;
+
+// The first line feed, carriage return or NUL byte in [at, end), or `end`: the line scan
+// reads each byte of the text once, sixteen at a time where the machine allows it.
+const char* find_line_end(const char* at, const char* end) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i nul = _mm_setzero_si128();
+    while (end - at >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
+                         _mm_cmpeq_epi8(bytes, nul));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return at + __builtin_ctz(static_cast<unsigned>(mask));
+        at += 16;
     }
-    return count;
+#endif
+    while (at < end && *at != '\n' && *at != '\r' && *at != '\0')
+        ++at;
+    return at;
 }
 
 bool is_leaf_block(BlockKind kind) {
@@ -101,27 +120,25 @@ void BlockBuilder::advance_offset(std::size_t count, bool columns) {
     }
 }
 
-void BlockBuilder::run() {
-    // Room for a typical document's nodes and lines up front (a few nodes per line), so
-    // that the vectors rarely grow by copying; pages reserved but never used cost nothing.
-    std::size_t line_count = count_lines(text_);
-    tree_.nodes.reserve(2 * line_count + 16);
-    tree_.lines.reserve(line_count + 16);
+bool BlockBuilder::run() {
+    tree_.nodes.reserve(text_.size() / BYTES_PER_NODE + 16);
+    tree_.lines.reserve(text_.size() / BYTES_PER_LINE + 16);
     tree_.nodes.push_back(BlockNode{});
     push_open(0);
     std::size_t pos = 0;
     if (text_.substr(0, 3) == "\xEF\xBB\xBF")
         pos = 3;  // a byte-order mark is no text
-    pos = scan_metadata(pos);
+    std::size_t after_metadata = scan_metadata(pos);
+    if (after_metadata != pos && std::memchr(text_.data() + pos, '\0', after_metadata - pos))
+        return false;
+    pos = after_metadata;
+    const char* text_end = text_.data() + text_.size();
     while (pos < text_.size()) {
         const char* start = text_.data() + pos;
-        std::size_t remaining = text_.size() - pos;
-        const void* lf = std::memchr(start, '\n', remaining);
-        std::size_t length =
-            lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : remaining;
-        const void* cr = std::memchr(start, '\r', length);
-        if (cr)
-            length = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+        const char* line_end = find_line_end(start, text_end);
+        if (line_end != text_end && *line_end == '\0')
+            return false;
+        std::size_t length = static_cast<std::size_t>(line_end - start);
         std::size_t next = pos + length;
         bool followed_by_lf = false;
         if (next < text_.size()) {
@@ -140,6 +157,7 @@ void BlockBuilder::run() {
     }
     while (open_.size() > 1)
         close_tip();
+    return true;
 }
 
 void BlockBuilder::push_line(std::uint32_t leaf, std::string_view text) {
@@ -754,10 +772,10 @@ void BlockBuilder::add_line_to(std::uint32_t container) {
     push_line(add_child(BlockKind::Paragraph), text);
 }
 
-void build_block_tree(std::string_view text, MarkdownOptions options, ReferenceMap& references,
+bool build_block_tree(std::string_view text, MarkdownOptions options, ReferenceMap& references,
                       TextArena& arena, BlockTree& tree) {
     BlockBuilder builder(text, options, references, arena, tree);
-    builder.run();
+    return builder.run();
 }
 
 }  // namespace skelda

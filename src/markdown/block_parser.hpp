@@ -15,8 +15,10 @@ namespace skelda {
 
 // Fills `tree` (expected empty) with the blocks of `text`. Views in the tree point into
 // `text` or into `arena`; both must outlive the tree. Link reference definitions go into
-// `references`. Runs in time linear in the size of `text`, without recursion.
-void build_block_tree(std::string_view text, MarkdownOptions options, ReferenceMap& references,
+// `references`. Runs in time linear in the size of `text`, without recursion. A text with
+// a NUL byte is refused as soon as the byte is met: false, with `tree`, `references` and
+// `arena` to be discarded (the caller replaces NUL bytes and starts again).
+bool build_block_tree(std::string_view text, MarkdownOptions options, ReferenceMap& references,
                       TextArena& arena, BlockTree& tree);
 
 }  // namespace skelda

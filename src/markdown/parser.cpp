@@ -35,13 +35,17 @@ std::string replace_nul(std::string_view text) {
 
 struct MarkdownParser::Impl {
     Impl(std::string_view source, MarkdownOptions options)
-        : owned(!source.empty() && std::memchr(source.data(), 0, source.size())
-                    ? replace_nul(source)
-                    : std::string()),
-          text(owned.empty() ? source : std::string_view(owned)),
-          inlines(options, references, inline_arena),
-          walker(tree, inlines) {
-        build_block_tree(text, options, references, arena, tree);
+        : text(source), inlines(options, references, inline_arena), walker(tree, inlines) {
+        // NUL bytes are rare: the block phase stops at the first one, and only then is
+        // the text copied without them.
+        if (!build_block_tree(text, options, references, arena, tree)) {
+            owned = replace_nul(source);
+            text = owned;
+            tree = BlockTree{};
+            references = ReferenceMap{};
+            arena.clear();
+            build_block_tree(text, options, references, arena, tree);
+        }
         inlines.set_document_length(text.size());
     }
 

@@ -407,8 +407,20 @@ TEST(ParserEvents, InputCleanup) {
              "<p 'a\xEF\xBF\xBD"
              "b' </p"},
             {"empty text gives no events", "", ""},
+            // The block phase stops at the first NUL and reads the cleaned text again:
+            // nothing of the first reading (blocks, definitions) may stay twice or be lost.
+            {"NUL after blocks and a definition",
+             std::string_view("[r]: /u\n\n> q\n\n[r] 0123456789abcdef\0 x\n", 38),
+             "<quote <p 'q' </p </quote <p <inline 'r' </inline ' 0123456789abcdef\xEF\xBF\xBD"
+             " x' </p"},
         },
         COMMONMARK_OPTIONS);
+    expect_cases(
+        {
+            {"NUL in metadata", std::string_view("---\na: \0\n---\nb\n", 15),
+             "<meta(yaml) 'a: \xEF\xBF\xBD\\n' </meta(yaml) <p 'b' </p"},
+        },
+        MarkdownOptions{EXT_YAML_METADATA});
 }
 
 // Counts the events of each kind and checks the nesting of Open and Close.
