@@ -70,7 +70,7 @@ BlockEventWalker::BlockEventWalker(const BlockTree& tree, InlineParser& inlines)
 bool BlockEventWalker::next(MdEvent& event) {
     for (;;) {
         if (queue_pos_ < queue_.size()) {
-            event = queue_[queue_pos_++];
+            deliver(queue_[queue_pos_++], event);
             return true;
         }
         queue_.clear();
@@ -118,16 +118,44 @@ void BlockEventWalker::step() {
     enter(next_node_++);
 }
 
-ElementData BlockEventWalker::data_of(const BlockNode& n) const {
+// Fills the event field by field from the pending one: the payload is written in place
+// rather than built and copied (a copy right after the build waits for its stores).
+void BlockEventWalker::deliver(const Pending& pending, MdEvent& event) const {
+    event.kind = pending.kind;
+    event.element = pending.element;
+    event.checked = pending.checked;
+    if (pending.kind == EventKind::Text || pending.kind == EventKind::RawHtml) {
+        event.text = tree_.lines[pending.ref];
+    } else {
+        event.text = {};
+    }
+    if (pending.ref != NO_NODE &&
+        (pending.kind == EventKind::Open || pending.kind == EventKind::Close)) {
+        set_data(tree_.nodes[pending.ref], event.data);
+    } else {
+        event.data = std::monostate{};
+    }
+}
+
+void BlockEventWalker::set_data(const BlockNode& n, ElementData& data) const {
     switch (n.kind) {
         case BlockKind::BlockQuote:
-            return BlockQuoteData{n.alert};
-        case BlockKind::List:
-            return ListData{n.ordered, n.payload == NO_NODE ? 1 : tree_.list_starts[n.payload]};
+            data.emplace<BlockQuoteData>().alert = n.alert;
+            return;
+        case BlockKind::List: {
+            ListData& list = data.emplace<ListData>();
+            list.ordered = n.ordered;
+            list.start = n.payload == NO_NODE ? 1 : tree_.list_starts[n.payload];
+            return;
+        }
         case BlockKind::FootnoteDefinition:
-            return FootnoteDefinitionData{tree_.footnote_labels[n.payload]};
-        case BlockKind::Heading: {
-            HeadingData heading;
+            data.emplace<FootnoteDefinitionData>().label = tree_.footnote_labels[n.payload];
+            return;
+        case BlockKind::Heading:
+        case BlockKind::DefinitionTerm: {
+            if (n.kind == BlockKind::DefinitionTerm)
+                break;
+            HeadingData& heading = data.emplace<HeadingData>();
             heading.level = n.level;
             if (n.payload != NO_NODE) {
                 const HeadingAttributesEntry& a = tree_.heading_attributes[n.payload];
@@ -138,22 +166,30 @@ ElementData BlockEventWalker::data_of(const BlockNode& n) const {
                 heading.attributes = std::span<const HeadingAttribute>(
                     tree_.heading_attribute_list.data() + a.attribute_begin, a.attribute_count);
             }
-            return heading;
+            return;
         }
         case BlockKind::IndentedCode:
-            return CodeBlockData{false, {}};
-        case BlockKind::FencedCode:
-            return CodeBlockData{true, tree_.fences[n.payload].info};
+            data.emplace<CodeBlockData>();
+            return;
+        case BlockKind::FencedCode: {
+            CodeBlockData& code = data.emplace<CodeBlockData>();
+            code.fenced = true;
+            code.info = tree_.fences[n.payload].info;
+            return;
+        }
         case BlockKind::Table: {
             const TableEntry& table = tree_.tables[n.payload];
-            return TableData{std::span<const Alignment>(tree_.alignments.data() + table.align_begin,
-                                                        table.column_count)};
+            data.emplace<TableData>().alignments = std::span<const Alignment>(
+                tree_.alignments.data() + table.align_begin, table.column_count);
+            return;
         }
         case BlockKind::MetadataBlock:
-            return MetadataData{n.metadata};
+            data.emplace<MetadataData>().kind = n.metadata;
+            return;
         default:
-            return std::monostate{};
+            break;
     }
+    data = std::monostate{};
 }
 
 bool BlockEventWalker::is_tight_paragraph(const BlockNode& paragraph) const {
@@ -173,12 +209,13 @@ void BlockEventWalker::start_inline(std::span<const std::string_view> lines,
     after_inline_ = after;
 }
 
-void BlockEventWalker::start_leaf(const BlockNode& leaf, bool tight, const MdEvent& open,
-                                  const MdEvent& close) {
+void BlockEventWalker::start_leaf(std::uint32_t index, bool tight, Element element) {
+    const BlockNode& leaf = tree_.nodes[index];
     if (!tight)
-        queue_.push_back(open);
+        queue(EventKind::Open, element, index);
     if (leaf.task != 0)
-        queue_.push_back(MdEvent::task_marker(leaf.task == 2));
+        queue_.push_back(Pending{EventKind::TaskMarker, Element::Paragraph, leaf.task == 2});
+    Pending close{EventKind::Close, element, false, index};
     if (leaf.line_end == leaf.line_begin) {
         if (!tight)
             queue_.push_back(close);
@@ -195,21 +232,17 @@ void BlockEventWalker::enter(std::uint32_t index) {
     const BlockNode& n = tree_.nodes[index];
     switch (n.kind) {
         case BlockKind::ThematicBreak:
-            queue_.push_back(MdEvent::of(EventKind::ThematicBreak));
+            queue(EventKind::ThematicBreak);
             return;
         case BlockKind::Paragraph:
-            start_leaf(n, is_tight_paragraph(n), MdEvent::open(Element::Paragraph),
-                       MdEvent::close(Element::Paragraph));
+            start_leaf(index, is_tight_paragraph(n), Element::Paragraph);
             return;
         case BlockKind::Heading:
-        case BlockKind::DefinitionTerm: {
-            ElementData data = data_of(n);
-            start_leaf(n, false, MdEvent::open(element_of(n.kind), data),
-                       MdEvent::close(element_of(n.kind), data));
+        case BlockKind::DefinitionTerm:
+            start_leaf(index, false, element_of(n.kind));
             return;
-        }
         default:
-            queue_.push_back(MdEvent::open(element_of(n.kind), data_of(n)));
+            queue(EventKind::Open, element_of(n.kind), index);
             break;
     }
     if (is_leaf(n.kind)) {
@@ -222,8 +255,7 @@ void BlockEventWalker::enter(std::uint32_t index) {
 }
 
 void BlockEventWalker::leave(std::uint32_t index) {
-    const BlockNode& n = tree_.nodes[index];
-    queue_.push_back(MdEvent::close(element_of(n.kind), data_of(n)));
+    queue(EventKind::Close, element_of(tree_.nodes[index].kind), index);
 }
 
 // One line of a code, HTML or metadata block, or one row of a table, per step.
@@ -237,13 +269,13 @@ void BlockEventWalker::emit_line(std::uint32_t index) {
     std::string_view line = tree_.lines[line_];
     switch (n.kind) {
         case BlockKind::HtmlBlock:
-            queue_.push_back(MdEvent::of(EventKind::RawHtml, line));
+            queue(EventKind::RawHtml, Element::Paragraph, line_);
             break;
         case BlockKind::Table:
             start_table_row(n, line);
             return;  // the row's cells come first; Phase::Cells moves to the next line
         default:
-            queue_.push_back(MdEvent::of(EventKind::Text, line));
+            queue(EventKind::Text, Element::Paragraph, line_);
             break;
     }
     ++line_;
@@ -251,7 +283,7 @@ void BlockEventWalker::emit_line(std::uint32_t index) {
 
 void BlockEventWalker::start_table_row(const BlockNode& table, std::string_view row) {
     header_row_ = line_ == table.line_begin;
-    queue_.push_back(MdEvent::open(header_row_ ? Element::TableHead : Element::TableRow));
+    queue(EventKind::Open, header_row_ ? Element::TableHead : Element::TableRow);
     cells_.clear();
     split_table_cells(row, cells_);
     std::size_t columns = tree_.tables[table.payload].column_count;
@@ -268,12 +300,12 @@ void BlockEventWalker::start_table_row(const BlockNode& table, std::string_view 
 void BlockEventWalker::emit_cell() {
     if (cell_ < cells_present_) {
         const std::string_view& cell = cells_[cell_++];
-        queue_.push_back(MdEvent::open(Element::TableCell));
+        queue(EventKind::Open, Element::TableCell);
         if (cell.empty()) {
-            queue_.push_back(MdEvent::close(Element::TableCell));
+            queue(EventKind::Close, Element::TableCell);
             return;
         }
-        inline_close_ = MdEvent::close(Element::TableCell);
+        inline_close_ = Pending{EventKind::Close, Element::TableCell};
         has_inline_close_ = true;
         InlineContext context;
         context.table_cell = true;
@@ -282,11 +314,11 @@ void BlockEventWalker::emit_cell() {
     }
     if (cells_missing_ > 0) {
         --cells_missing_;
-        queue_.push_back(MdEvent::open(Element::TableCell));
-        queue_.push_back(MdEvent::close(Element::TableCell));
+        queue(EventKind::Open, Element::TableCell);
+        queue(EventKind::Close, Element::TableCell);
         return;
     }
-    queue_.push_back(MdEvent::close(header_row_ ? Element::TableHead : Element::TableRow));
+    queue(EventKind::Close, header_row_ ? Element::TableHead : Element::TableRow);
     phase_ = Phase::Lines;
     ++line_;
 }

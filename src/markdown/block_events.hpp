@@ -31,6 +31,20 @@ class BlockEventWalker {
     // leaf (or cell) the inline parser was started on, then `after_inline_`.
     enum class Phase : std::uint8_t { Walk, Lines, Cells, Inline, Done };
 
+    // A block event waiting in the queue, turned into an MdEvent when it is delivered: the
+    // node whose Open or Close it is (for the payload), or the line it carries.
+    struct Pending {
+        EventKind kind = EventKind::Open;
+        Element element = Element::Paragraph;
+        bool checked = false;         // TaskMarker
+        std::uint32_t ref = NO_NODE;  // Open, Close: node or NO_NODE; Text, RawHtml: line
+    };
+
+    void queue(EventKind kind, Element element = Element::Paragraph, std::uint32_t ref = NO_NODE) {
+        queue_.push_back(Pending{kind, element, false, ref});
+    }
+    void deliver(const Pending& pending, MdEvent& event) const;
+    void set_data(const BlockNode& node, ElementData& data) const;
     void step();
     void enter(std::uint32_t index);
     void leave(std::uint32_t index);
@@ -38,20 +52,19 @@ class BlockEventWalker {
     void emit_cell();
     // Queues `open` (not for a tight paragraph) and the task marker, and runs the inline
     // phase over the lines of `leaf`; then `close` (not for a tight paragraph).
-    void start_leaf(const BlockNode& leaf, bool tight, const MdEvent& open, const MdEvent& close);
+    void start_leaf(std::uint32_t index, bool tight, Element element);
     void start_inline(std::span<const std::string_view> lines, const InlineContext& context,
                       Phase after);
     void start_table_row(const BlockNode& table, std::string_view row);
     bool is_tight_paragraph(const BlockNode& paragraph) const;
-    ElementData data_of(const BlockNode& node) const;
 
     const BlockTree& tree_;
     InlineParser& inlines_;
-    std::vector<MdEvent> queue_;  // block events waiting (a few at a time)
+    std::vector<Pending> queue_;  // block events waiting (a few at a time)
     std::size_t queue_pos_ = 0;
     Phase phase_ = Phase::Walk;
     Phase after_inline_ = Phase::Walk;
-    MdEvent inline_close_;  // queued when the inline events end, if has_inline_close_
+    Pending inline_close_;  // queued when the inline events end, if has_inline_close_
     bool has_inline_close_ = false;
     std::uint32_t next_node_ = 1;      // the next node to enter, in document order
     std::vector<std::uint32_t> open_;  // the entered containers, from the document down

@@ -27,6 +27,32 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// Fill the caller's event field by field: building a whole event and copying it makes
+// the copy wait for the narrow stores of the build, once per event.
+void set_event(MdEvent& event, EventKind kind, std::string_view text = {}) {
+    event.kind = kind;
+    event.element = Element::Paragraph;
+    event.text = text;
+    event.checked = false;
+    event.data = std::monostate{};
+}
+
+void set_element_event(MdEvent& event, EventKind kind, Element element) {
+    event.kind = kind;
+    event.element = element;
+    event.text = {};
+    event.checked = false;
+    event.data = std::monostate{};
+}
+
+void set_link_event(MdEvent& event, EventKind kind, Element element, const LinkData& link) {
+    event.kind = kind;
+    event.element = element;
+    event.text = {};
+    event.checked = false;
+    event.data = link;
+}
+
 }  // namespace
 
 InlineParser::Impl::Impl(MarkdownOptions options_, const ReferenceMap& references_,
@@ -465,49 +491,49 @@ bool InlineParser::Impl::emit_next(MdEvent& event) {
             case ItemKind::Bracket:
                 ++emit_item;
                 if (item.begin < item.end) {
-                    event = MdEvent::of(EventKind::Text, stable(item.begin, item.end));
+                    set_event(event, EventKind::Text, stable(item.begin, item.end));
                     return true;
                 }
                 break;
             case ItemKind::BuiltText:
                 ++emit_item;
-                event = MdEvent::of(EventKind::Text, texts[item.payload]);
+                set_event(event, EventKind::Text, texts[item.payload]);
                 return true;
             case ItemKind::SoftBreak:
                 ++emit_item;
-                event = MdEvent::of(EventKind::SoftBreak);
+                set_event(event, EventKind::SoftBreak);
                 return true;
             case ItemKind::HardBreak:
                 ++emit_item;
-                event = MdEvent::of(EventKind::HardBreak);
+                set_event(event, EventKind::HardBreak);
                 return true;
             case ItemKind::CodeSpan:
                 ++emit_item;
-                event = MdEvent::of(EventKind::CodeSpan, texts[item.payload]);
+                set_event(event, EventKind::CodeSpan, texts[item.payload]);
                 return true;
             case ItemKind::MathInline:
                 ++emit_item;
-                event = MdEvent::of(EventKind::MathInline, texts[item.payload]);
+                set_event(event, EventKind::MathInline, texts[item.payload]);
                 return true;
             case ItemKind::MathDisplay:
                 ++emit_item;
-                event = MdEvent::of(EventKind::MathDisplay, texts[item.payload]);
+                set_event(event, EventKind::MathDisplay, texts[item.payload]);
                 return true;
             case ItemKind::RawInlineHtml:
                 ++emit_item;
-                event = MdEvent::of(EventKind::RawInlineHtml, texts[item.payload]);
+                set_event(event, EventKind::RawInlineHtml, texts[item.payload]);
                 return true;
             case ItemKind::FootnoteRef:
                 ++emit_item;
-                event = MdEvent::of(EventKind::FootnoteRef, texts[item.payload]);
+                set_event(event, EventKind::FootnoteRef, texts[item.payload]);
                 return true;
             case ItemKind::Open:
                 ++emit_item;
-                event = MdEvent::open(item.element, links[item.payload]);
+                set_link_event(event, EventKind::Open, item.element, links[item.payload]);
                 return true;
             case ItemKind::Close:
                 ++emit_item;
-                event = MdEvent::close(item.element, links[item.payload]);
+                set_link_event(event, EventKind::Close, item.element, links[item.payload]);
                 return true;
             case ItemKind::Unmatched:
                 // Each character of a run that pairs with nothing is a text of its own.
@@ -516,7 +542,7 @@ bool InlineParser::Impl::emit_next(MdEvent& event) {
                     emit_stage = 1;
                 }
                 if (emit_char < item.end) {
-                    event = MdEvent::of(EventKind::Text, stable(emit_char, emit_char + 1));
+                    set_event(event, EventKind::Text, stable(emit_char, emit_char + 1));
                     ++emit_char;
                     return true;
                 }
@@ -537,7 +563,7 @@ bool InlineParser::Impl::emit_next(MdEvent& event) {
                         const Match& m = matches[emit_match];
                         emit_match = m.next_close;
                         emit_char += m.used;
-                        event = MdEvent::close(m.element);
+                        set_element_event(event, EventKind::Close, m.element);
                         return true;
                     }
                     std::uint32_t close_used = emit_char - item.begin;
@@ -547,7 +573,7 @@ bool InlineParser::Impl::emit_next(MdEvent& event) {
                 }
                 if (emit_stage == 2) {
                     if (emit_char < emit_char_end) {
-                        event = MdEvent::of(EventKind::Text, stable(emit_char, emit_char + 1));
+                        set_event(event, EventKind::Text, stable(emit_char, emit_char + 1));
                         ++emit_char;
                         return true;
                     }
@@ -557,7 +583,7 @@ bool InlineParser::Impl::emit_next(MdEvent& event) {
                 if (emit_match != NONE) {
                     const Match& m = matches[emit_match];
                     emit_match = m.next_open;
-                    event = MdEvent::open(m.element);
+                    set_element_event(event, EventKind::Open, m.element);
                     return true;
                 }
                 emit_stage = 0;
