@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,7 @@ Result<std::vector<Note>> build_notes(const BuildPaths& paths, std::ostream& con
     // A page counts as present without a look only if the build could open it for reading,
     // which the file-creation mask decides for the files it creates.
     const bool pages_readable = owner_can_read_new_files();
+    std::ostringstream rendering_console;
     Walk walk(paths.notes_root);
     while (auto item = walk.next()) {
         if (item->is_error())
@@ -70,17 +72,27 @@ Result<std::vector<Note>> build_notes(const BuildPaths& paths, std::ostream& con
         }
         if (item->type != FileType::regular)
             continue;
-        auto note = load_note(item->path, tag_matcher);
+        // The page is rendered before the note's line is printed, in the one pass over its
+        // Markdown that also finds its tags; what the rendering prints waits in
+        // `rendering_console` and follows the line, so the console reads as if the note
+        // had been loaded, then built. A game-master note's page and lines are dropped.
+        // Rendering writes nothing, so what the wiki links find in the output directory is
+        // the same either way.
+        auto note = read_note(item->path);
         if (!note)
             return std::unexpected(std::move(note.error()));
+        rendering_console.str({});
+        const std::string page =
+            render_post_collecting_tags(*note, paths.output_dir, rendering_console, context);
         if (is_mj_only(*note)) {
             console << YELLOW << "Skipped (Only4MJ): " << to_utf8_lossy(item->path) << RESET
                     << "\n";
             continue;
         }
         console << GREEN << "Building: " << to_utf8_lossy(item->path) << RESET << "\n";
-        if (auto built = build_post(*note, paths.output_dir, console, context); !built)
-            return std::unexpected(std::move(built.error()));
+        console << rendering_console.view();
+        if (auto written = write_post(note->path, paths.output_dir, page); !written)
+            return std::unexpected(std::move(written.error()));
         if (pages_readable)
             written_pages.add(page_file_name(note->path));
         std::string().swap(note->content);

@@ -32,6 +32,13 @@ Result<Note> load_note(std::string path) {
 }
 
 Result<Note> load_note(std::string path, const TagMatcher& tag_matcher) {
+    auto note = read_note(std::move(path));
+    if (note)
+        note->tags = collect_tags(note->content, tag_matcher);
+    return note;
+}
+
+Result<Note> read_note(std::string path) {
     auto content = read_file(path);
     if (!content)
         return std::unexpected(content.error());
@@ -46,7 +53,6 @@ Result<Note> load_note(std::string path, const TagMatcher& tag_matcher) {
     note.file_name = to_utf8_lossy(*name);
     note.path = std::move(path);
     note.content = std::move(*content);
-    note.tags = collect_tags(note.content, tag_matcher);
     return note;
 }
 
@@ -56,20 +62,23 @@ std::vector<std::string> collect_tags(std::string_view markdown) {
 
 std::vector<std::string> collect_tags(std::string_view markdown, const TagMatcher& tag_matcher) {
     std::vector<std::string> tags;
+    TagScan scan(tag_matcher, tags);
     auto events = parse_markdown(markdown, MARKDOWN_OPTIONS);
-    bool in_code_block = false;
     MdEvent event;
-    while (events.next(event)) {
-        if (event.kind == EventKind::Open && event.element == Element::CodeBlock) {
-            in_code_block = true;
-        } else if (event.kind == EventKind::Close && event.element == Element::CodeBlock) {
-            in_code_block = false;
-        } else if (event.kind == EventKind::Text && !in_code_block) {
-            for (std::string_view tag : tag_matcher.find_all(event.text))
-                tags.emplace_back(tag);
-        }
-    }
+    while (events.next(event))
+        scan.see(event);
     return tags;
+}
+
+void TagScan::see(const MdEvent& event) {
+    if (event.kind == EventKind::Open && event.element == Element::CodeBlock) {
+        in_code_block_ = true;
+    } else if (event.kind == EventKind::Close && event.element == Element::CodeBlock) {
+        in_code_block_ = false;
+    } else if (event.kind == EventKind::Text && !in_code_block_) {
+        for (std::string_view tag : tag_matcher_.find_all(event.text))
+            tags_.emplace_back(tag);
+    }
 }
 
 bool is_mj_only(const Note& note) {

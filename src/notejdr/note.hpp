@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "markdown/event.hpp"
 #include "parse/tag_matcher.hpp"
 #include "types/error.hpp"
 
@@ -28,11 +29,30 @@ Result<Note> load_note(std::string path);
 // As above, with the tag pattern compiled once by the caller for all its notes.
 Result<Note> load_note(std::string path, const TagMatcher& tag_matcher);
 
+// As load_note, but the tags are left empty: for a caller that collects them itself while
+// it pulls the note's events for another purpose (see TagScan).
+Result<Note> read_note(std::string path);
+
 // The tags of a Markdown text in document order: every match of the tag pattern in the
 // text events of the site's dialect, except inside code blocks. Code spans, raw HTML and
 // math are not text events, so they carry no tags either.
 std::vector<std::string> collect_tags(std::string_view markdown);
 std::vector<std::string> collect_tags(std::string_view markdown, const TagMatcher& tag_matcher);
+
+// The scan of collect_tags fed one event at a time, in document order, so that a caller
+// already pulling a note's events (the page rendering) gets the same tags without a
+// second parse. `tags` and `tag_matcher` must outlive the scan.
+class TagScan {
+  public:
+    TagScan(const TagMatcher& tag_matcher, std::vector<std::string>& tags)
+        : tag_matcher_(tag_matcher), tags_(tags) {}
+    void see(const MdEvent& event);
+
+  private:
+    const TagMatcher& tag_matcher_;
+    std::vector<std::string>& tags_;
+    bool in_code_block_ = false;
+};
 
 // True when one of the note's tags is exactly "#MJ": the note stays with the game master.
 bool is_mj_only(const Note& note);

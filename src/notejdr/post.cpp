@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "markdown/html_writer.hpp"
+#include "markdown/parser.hpp"
 #include "template/template.hpp"
 #include "types/file.hpp"
 
@@ -25,6 +26,48 @@ std::string with_html_extension(std::string_view name) {
     page += ".html";
     return page;
 }
+
+// The path of the page file of the note at `note_path` in `output_dir`.
+std::string page_path(std::string_view note_path, std::string_view output_dir) {
+    auto name = last_path_component(note_path);
+    if (!name)
+        stop("build_post output_path");
+    std::string output_path(output_dir);
+    if (!output_path.empty() && output_path.back() != '/')
+        output_path += '/';
+    output_path += with_html_extension(*name);
+    return output_path;
+}
+
+// The page around a rendered body: the tag links, the title, the table of contents, the
+// post block and the page.
+std::string finish_page(const Note& note, std::string body, const std::vector<TocEntry>& headings,
+                        std::ostream& console) {
+    std::string tags;
+    for (const std::string& tag : note.tags)
+        tags += render(Tag{tag}, console);
+    std::string title = page_title(note);
+    std::string toc = render(Toc{headings}, console);
+    std::string post =
+        render(Post{std::move(body), std::move(tags), std::move(title), std::move(toc)}, console);
+    return render(Page{std::move(post)}, console);
+}
+
+// The parser's events, each shown to a tag scan on its way through.
+class ScannedParser final : public EventSource {
+  public:
+    ScannedParser(MarkdownParser parser, TagScan& scan) : parser_(std::move(parser)), scan_(scan) {}
+    bool next(MdEvent& event) override {
+        if (!parser_.next(event))
+            return false;
+        scan_.see(event);
+        return true;
+    }
+
+  private:
+    MarkdownParser parser_;
+    TagScan& scan_;
+};
 
 }  // namespace
 
@@ -55,32 +98,38 @@ Result<void> build_post(const Note& note, std::string_view output_dir, std::ostr
 
 Result<void> build_post(const Note& note, std::string_view output_dir, std::ostream& console,
                         const RewriteContext& context) {
-    auto name = last_path_component(note.path);
-    if (!name)
-        stop("build_post output_path");
-    std::string output_path(output_dir);
-    if (!output_path.empty() && output_path.back() != '/')
-        output_path += '/';
-    output_path += with_html_extension(*name);
-
-    std::string body;
+    const std::string output_path = page_path(note.path, output_dir);
     std::vector<TocEntry> headings;
     const std::vector<FootnoteEntry> footnotes;
+    std::string body;
     {
         EventRewriter rewriter(note.content, headings, footnotes, std::string(output_dir), console,
                                &context);
         write_html(rewriter, body);
     }
+    return write_file_atomically(output_path,
+                                 finish_page(note, std::move(body), headings, console));
+}
 
-    std::string tags;
-    for (const std::string& tag : note.tags)
-        tags += render(Tag{tag}, console);
-    std::string title = page_title(note);
-    std::string toc = render(Toc{headings}, console);
-    std::string post =
-        render(Post{std::move(body), std::move(tags), std::move(title), std::move(toc)}, console);
-    std::string page = render(Page{std::move(post)}, console);
-    return write_file_atomically(output_path, page);
+std::string render_post_collecting_tags(Note& note, std::string_view output_dir,
+                                        std::ostream& console, const RewriteContext& context) {
+    note.tags.clear();
+    TagScan scan(context.tag_matcher, note.tags);
+    ScannedParser events(parse_markdown(note.content, MARKDOWN_OPTIONS), scan);
+    std::vector<TocEntry> headings;
+    const std::vector<FootnoteEntry> footnotes;
+    std::string body;
+    {
+        EventRewriter rewriter(events, headings, footnotes, std::string(output_dir), console,
+                               &context);
+        write_html(rewriter, body);
+    }
+    return finish_page(note, std::move(body), headings, console);
+}
+
+Result<void> write_post(std::string_view note_path, std::string_view output_dir,
+                        std::string_view page) {
+    return write_file_atomically(page_path(note_path, output_dir), page);
 }
 
 }  // namespace skelda

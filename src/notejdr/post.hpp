@@ -32,4 +32,15 @@ Result<void> build_post(const Note& note, std::string_view output_dir, std::ostr
 Result<void> build_post(const Note& note, std::string_view output_dir, std::ostream& console,
                         const RewriteContext& context);
 
+// The two halves of build_post, for a build that needs a note's tags before it prints the
+// note's line and writes its page, and gets them without a second parse:
+// render_post_collecting_tags renders the page as build_post would and, from the same
+// events, sets `note.tags` to what collect_tags gives (the tag links come from those).
+// Nothing is written; the rewriting's console lines go to `console`. write_post then
+// writes the page as build_post does.
+std::string render_post_collecting_tags(Note& note, std::string_view output_dir,
+                                        std::ostream& console, const RewriteContext& context);
+Result<void> write_post(std::string_view note_path, std::string_view output_dir,
+                        std::string_view page);
+
 }  // namespace skelda

@@ -10,9 +10,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "types/utf8.hpp"
 #include "template/template.hpp"
 #include "types/file.hpp"
+#include "types/utf8.hpp"
 
 namespace skelda {
 namespace {
@@ -199,6 +199,41 @@ TEST_F(BuildPostTest, ReadOnlyOutputDirectoryGetsNothing) {
         },
         ::testing::ExitedWithCode(0), "Permission denied \\(os error 13\\)");
     EXPECT_TRUE(files().empty());
+}
+
+TEST_F(BuildPostTest, OnePassRenderingGivesTheTagsAndPageOfLoadingThenBuilding) {
+    // Tags in code, after the hide marker, in headings, footnotes and links; a wiki link
+    // that finds its page and one that does not; a footnote reference that prints.
+    const std::string texts[] = {
+        "",
+        "#pnj, #ville et #pnj\n",
+        "# Combat #boss\n\nTexte *#lieu* et `#code`\n\n```\n#include\n```\n\n    #indent\n",
+        "Voir [[Taverne]] et [[Absente|ici]][^1] #MJ\n\n[^1]: Note #fn\n\n{HIDE}\n\n#cache\n",
+        "| a #t1 | b |\n|---|---|\n| [lien #t2](x) | ![img #t3](p.png \"T\") |\n",
+        "---\ntitre: #meta\n---\n\n## Titre {#ancre}\n",
+    };
+    ASSERT_TRUE(build_post(note("/notes/Taverne.md", "Ici."), dir_, console_));
+    const TagMatcher tag_matcher;
+    const WrittenPages no_pages;
+    const RewriteContext context{tag_matcher, no_pages};
+    for (const std::string& text : texts) {
+        Note loaded = note("/notes/Grom.md", text, collect_tags(text));
+        std::ostringstream built_console;
+        ASSERT_TRUE(build_post(loaded, dir_, built_console, context));
+        const std::string built = page("Grom.html");
+
+        Note read = note("/notes/Grom.md", text, {"#stale"});
+        std::ostringstream rendered_console;
+        const std::string rendered =
+            render_post_collecting_tags(read, dir_, rendered_console, context);
+        EXPECT_EQ(read.tags, loaded.tags) << text;
+        EXPECT_EQ(rendered, built) << text;
+        EXPECT_EQ(rendered_console.str(), built_console.str()) << text;
+
+        ASSERT_TRUE(std::filesystem::remove(dir_ + "Grom.html"));
+        ASSERT_TRUE(write_post(read.path, dir_, rendered));
+        EXPECT_EQ(page("Grom.html"), built) << text;
+    }
 }
 
 TEST_F(BuildPostTest, FullDiskKeepsTheEarlierPage) {
