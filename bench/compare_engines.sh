@@ -39,25 +39,51 @@ if [ ! -f "$corpus" ]; then
 fi
 
 # md4c has no command-line program in Debian's packages; this driver reads standard input
-# and writes HTML with the extensions closest to the site's dialect.
+# and writes HTML with the extensions closest to the site's dialect. It reads and writes
+# as skelda-md does (one buffer of the file's size, huge pages where the system gives
+# them, output in 256 KB pieces), so that the two differ by their engines only.
 work=$(mktemp -d /tmp/compare_engines.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cat > "$work/md4c_driver.c" <<'EOF'
+#define _GNU_SOURCE
 #include <md4c-html.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static void emit(const MD_CHAR* text, MD_SIZE size, void* out) {
     fwrite(text, 1, size, (FILE*)out);
 }
 
+static void advise_huge_pages(char* data, size_t bytes) {
+    const uintptr_t huge = (uintptr_t)2 << 20;
+    uintptr_t first = ((uintptr_t)data + huge - 1) & ~(huge - 1);
+    uintptr_t last = ((uintptr_t)data + bytes) & ~(huge - 1);
+    if (bytes >= ((size_t)4 << 20) && last > first)
+        madvise((void*)first, last - first, MADV_HUGEPAGE);
+}
+
 int main(void) {
+    static char out[256 * 1024];
+    setvbuf(stdout, out, _IOFBF, sizeof out);
+    struct stat info;
     size_t capacity = 1 << 20, size = 0;
+    if (fstat(0, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        capacity = (size_t)info.st_size + 1;
     char* text = malloc(capacity);
-    size_t got;
-    while ((got = fread(text + size, 1, capacity - size, stdin)) > 0) {
-        size += got;
-        if (size == capacity) text = realloc(text, capacity *= 2);
+    advise_huge_pages(text, capacity);
+    for (;;) {
+        if (size == capacity) {
+            text = realloc(text, capacity *= 2);
+            advise_huge_pages(text + size, capacity - size);
+        }
+        ssize_t got = read(0, text + size, capacity - size);
+        if (got <= 0)
+            break;
+        size += (size_t)got;
     }
     unsigned flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS |
                      MD_FLAG_LATEXMATHSPANS | MD_FLAG_WIKILINKS;

@@ -10,6 +10,7 @@
 
 #include "markdown/block_builder.hpp"
 #include "markdown/block_scan.hpp"
+#include "markdown/huge_pages.hpp"
 #include "markdown/unescape.hpp"
 
 namespace skelda {
@@ -123,6 +124,8 @@ void BlockBuilder::advance_offset(std::size_t count, bool columns) {
 bool BlockBuilder::run() {
     tree_.nodes.reserve(text_.size() / BYTES_PER_NODE + 16);
     tree_.lines.reserve(text_.size() / BYTES_PER_LINE + 16);
+    advise_huge_pages(tree_.nodes.data(), tree_.nodes.capacity() * sizeof(BlockNode));
+    advise_huge_pages(tree_.lines.data(), tree_.lines.capacity() * sizeof(std::string_view));
     tree_.nodes.push_back(BlockNode{});
     push_open(0);
     std::size_t pos = 0;

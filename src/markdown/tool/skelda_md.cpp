@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "markdown/html_writer.hpp"
+#include "markdown/huge_pages.hpp"
 #include "markdown/options.hpp"
 #include "markdown/parser.hpp"
 
@@ -101,6 +102,7 @@ bool read_input(std::string& text) {
             // No zero fill: every byte kept below comes from read().
             text.resize_and_overwrite(std::max(capacity, 2 * size),
                                       [](char*, std::size_t room) { return room; });
+            skelda::advise_huge_pages(text.data() + size, text.size() - size);
         }
         const ssize_t got = ::read(STDIN_FILENO, text.data() + size, text.size() - size);
         if (got == 0)
