@@ -4,12 +4,9 @@
 #include <span>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "markdown/block_builder.hpp"
 #include "markdown/block_scan.hpp"
+#include "markdown/byte_search.hpp"
 #include "markdown/huge_pages.hpp"
 #include "markdown/unescape.hpp"
 
@@ -25,26 +22,9 @@ constexpr std::size_t BYTES_PER_NODE = 16;
 constexpr std::size_t BYTES_PER_LINE = 16;
 
 // The first line feed, carriage return or NUL byte in [at, end), or `end`: the line scan
-// reads each byte of the text once, sixteen at a time where the machine allows it.
+// reads each byte of the text once.
 const char* find_line_end(const char* at, const char* end) {
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i nul = _mm_setzero_si128();
-    while (end - at >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i hits =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
-                         _mm_cmpeq_epi8(bytes, nul));
-        const int mask = _mm_movemask_epi8(hits);
-        if (mask != 0)
-            return at + __builtin_ctz(static_cast<unsigned>(mask));
-        at += 16;
-    }
-#endif
-    while (at < end && *at != '\n' && *at != '\r' && *at != '\0')
-        ++at;
-    return at;
+    return find_byte_of<'\n', '\r', '\0'>(at, end);
 }
 
 bool is_leaf_block(BlockKind kind) {

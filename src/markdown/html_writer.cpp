@@ -4,9 +4,12 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "markdown/byte_search.hpp"
 
 namespace skelda {
 
@@ -51,6 +54,8 @@ constexpr std::array<std::uint8_t, 256> TEXT_CLASSES = make_text_classes(false);
 constexpr std::array<std::uint8_t, 256> ATTRIBUTE_CLASSES = make_text_classes(true);
 constexpr std::array<std::uint8_t, 256> URL_CLASSES = make_url_classes();
 
+void replace_markup(std::uint8_t byte_class, unsigned char, std::string& out);
+
 // Appends `text`, copying runs of COPY bytes whole and replacing every other byte.
 template <typename Replace>
 void escape_runs(std::string_view text, const std::array<std::uint8_t, 256>& classes,
@@ -67,6 +72,54 @@ void escape_runs(std::string_view text, const std::array<std::uint8_t, 256>& cla
         run_start = i + 1;
     }
     out.append(data + run_start, size - run_start);
+}
+
+// Whether one of the 8 bytes of `word` is one of `Special` (exact: the zero-byte test
+// below has no false answer about whether some byte is zero).
+template <char... Special>
+bool word_has_byte(std::uint64_t word) {
+    constexpr std::uint64_t ONES = 0x0101010101010101u;
+    constexpr std::uint64_t HIGHS = 0x8080808080808080u;
+    auto has_zero = [](std::uint64_t v) { return ((v - ONES) & ~v & HIGHS) != 0; };
+    return (has_zero(word ^ (ONES * static_cast<unsigned char>(Special))) || ...);
+}
+
+// Whether a text of 8 to 15 bytes holds one of `Special`: two overlapping words.
+template <char... Special>
+bool short_text_has_byte(const char* data, std::size_t size) {
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, data, 8);
+    std::memcpy(&tail, data + size - 8, 8);
+    return word_has_byte<Special...>(head) || word_has_byte<Special...>(tail);
+}
+
+// escape_runs for the markup classes, whose few special bytes are found sixteen at a
+// time in long texts and eight at a time in most short ones (texts are mostly short and
+// mostly need nothing escaped).
+template <char... Special>
+void escape_markup(std::string_view text, const std::array<std::uint8_t, 256>& classes,
+                   std::string& out) {
+    if (text.size() < 16) {
+        if (text.size() >= 8 && !short_text_has_byte<Special...>(text.data(), text.size())) {
+            out.append(text);
+            return;
+        }
+        escape_runs(text, classes, out, replace_markup);
+        return;
+    }
+    const char* begin = text.data();
+    const char* at = begin;
+    const char* end = at + text.size();
+    for (;;) {
+        const char* special = find_byte_of_long<Special...>(begin, at, end);
+        out.append(at, static_cast<std::size_t>(special - at));
+        if (special == end)
+            return;
+        replace_markup(classes[static_cast<unsigned char>(*special)],
+                       static_cast<unsigned char>(*special), out);
+        at = special + 1;
+    }
 }
 
 void replace_markup(std::uint8_t byte_class, unsigned char, std::string& out) {
@@ -616,11 +669,11 @@ void write_html(EventSource& events, std::string& out) {
 }
 
 void escape_text(std::string_view text, std::string& out) {
-    escape_runs(text, TEXT_CLASSES, out, replace_markup);
+    escape_markup<'&', '<', '>'>(text, TEXT_CLASSES, out);
 }
 
 void escape_attribute(std::string_view text, std::string& out) {
-    escape_runs(text, ATTRIBUTE_CLASSES, out, replace_markup);
+    escape_markup<'&', '<', '>', '"', '\''>(text, ATTRIBUTE_CLASSES, out);
 }
 
 void escape_url(std::string_view text, std::string& out) {

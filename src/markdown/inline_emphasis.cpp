@@ -124,7 +124,7 @@ void InlineParser::Impl::push_delimiter(std::uint32_t item, std::size_t at, std:
     auto index = static_cast<std::int32_t>(delims.size() - 1);
     items[item].payload = static_cast<std::uint32_t>(index);
     if (can_open)
-        ++listed_openers[ch];
+        ++listed_openers[opener_slot(ch)];
     if (last_delim != NONE)
         delims[last_delim].next = index;
     last_delim = index;
@@ -136,7 +136,7 @@ void InlineParser::Impl::remove_delimiter(std::int32_t index) {
         return;
     d.listed = false;
     if (d.can_open)
-        --listed_openers[d.ch];
+        --listed_openers[opener_slot(d.ch)];
     if (d.prev != NONE)
         delims[d.prev].next = d.next;
     if (d.next != NONE)
@@ -169,7 +169,7 @@ void InlineParser::Impl::handle_delimiter_run(std::size_t at) {
         return;
     }
     flush_text(at);
-    if (!f.can_open && listed_openers[ch] == 0) {
+    if (!f.can_open && listed_openers[opener_slot(ch)] == 0) {
         // A closer finds its opener among the listed delimiters before it, and there is
         // none: it stays text, and needs no place in the list.
         push_item(ItemKind::Unmatched, at, end);

@@ -169,9 +169,23 @@ struct InlineParser::Impl {
     std::vector<Match> matches;
     std::vector<Delimiter> delims;
     std::int32_t last_delim = NONE;
-    // Per closer character, the listed delimiters that can open: a run that can only
-    // close, met while there is none, can never pair and is not listed.
-    std::array<std::uint32_t, 256> listed_openers{};
+    // Per delimiter character (see opener_slot), the listed delimiters that can open: a
+    // run that can only close, met while there is none, can never pair and is not listed.
+    std::array<std::uint32_t, 5> listed_openers{};
+    static std::size_t opener_slot(unsigned char ch) {
+        switch (ch) {
+            case '*':
+                return 0;
+            case '_':
+                return 1;
+            case '~':
+                return 2;
+            case '^':
+                return 3;
+            default:  // quotes
+                return 4;
+        }
+    }
     std::vector<BracketEntry> brackets;
     std::size_t link_floor = 0;         // link brackets below this index are inactive
     std::size_t all_floor = 0;          // every bracket below this index is inactive
