@@ -300,18 +300,27 @@ class HtmlWriter {
     }
 
     void write(const MdEvent& event) {
+        // The three kinds that make most events are tested first: a test per kind is
+        // predicted better than one jump through a table with a dozen targets.
+        if (event.kind == EventKind::Text) {
+            if (in_metadata_)
+                return;
+            escape_text(event.text, out_);
+            at_line_start_ = !event.text.empty() && event.text.back() == '\n';
+            return;
+        }
+        if (event.kind == EventKind::Open) {
+            open(event);
+            return;
+        }
+        if (event.kind == EventKind::Close) {
+            close(event);
+            return;
+        }
         switch (event.kind) {
             case EventKind::Open:
-                open(event);
-                break;
             case EventKind::Close:
-                close(event);
-                break;
             case EventKind::Text:
-                if (in_metadata_)
-                    break;
-                escape_text(event.text, out_);
-                at_line_start_ = !event.text.empty() && event.text.back() == '\n';
                 break;
             case EventKind::CodeSpan:
                 out_.append("<code>");

@@ -486,6 +486,15 @@ void InlineParser::Impl::handle_dots(std::size_t at) {
 bool InlineParser::Impl::emit_next(MdEvent& event) {
     while (emit_item < items.size()) {
         const Item& item = items[emit_item];
+        // Most items are texts: tested first, apart from the jump table of the others.
+        if (item.kind == ItemKind::Text) {
+            ++emit_item;
+            if (item.begin < item.end) {
+                set_event(event, EventKind::Text, stable(item.begin, item.end));
+                return true;
+            }
+            continue;
+        }
         switch (item.kind) {
             case ItemKind::Text:
             case ItemKind::Bracket:
