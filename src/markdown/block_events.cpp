@@ -67,7 +67,7 @@ Element element_of(BlockKind kind) {
 BlockEventWalker::BlockEventWalker(const BlockTree& tree, InlineParser& inlines)
     : tree_(tree), inlines_(inlines), open_{0}, added_cells_left_(MAX_ADDED_TABLE_CELLS) {}
 
-bool BlockEventWalker::next(MdEvent& event) {
+bool BlockEventWalker::next_block_event(MdEvent& event) {
     for (;;) {
         if (queue_pos_ < queue_.size()) {
             deliver(queue_[queue_pos_++], event);

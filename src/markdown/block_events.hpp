@@ -22,8 +22,13 @@ class BlockEventWalker {
     // `tree` must be complete and, like `inlines`, outlive the walker.
     BlockEventWalker(const BlockTree& tree, InlineParser& inlines);
 
-    // The next event, or false at the end of the document.
-    bool next(MdEvent& event);
+    // The next event, or false at the end of the document. Inline events, most of all,
+    // come straight from the inline parser.
+    bool next(MdEvent& event) {
+        if (phase_ == Phase::Inline && queue_pos_ == queue_.size() && inlines_.next(event))
+            return true;
+        return next_block_event(event);
+    }
 
   private:
     // Walk: entering and leaving nodes; Lines: the lines of a code, HTML or metadata block
@@ -45,6 +50,7 @@ class BlockEventWalker {
     }
     void deliver(const Pending& pending, MdEvent& event) const;
     void set_data(const BlockNode& node, ElementData& data) const;
+    bool next_block_event(MdEvent& event);
     void step();
     void enter(std::uint32_t index);
     void leave(std::uint32_t index);

@@ -1,6 +1,7 @@
 // Math: $inline$ and $$display$$. From the first "$" of a leaf on, braces form groups and a
 // "$" pairs only with a "$" of its own group, so that "$\text{a $b$}$" is one formula. All
 // dollars are indexed once per leaf, which makes every pairing question a table lookup.
+#include "markdown/byte_search.hpp"
 #include "markdown/inline_impl.hpp"
 #include "markdown/unicode.hpp"
 
@@ -23,6 +24,10 @@ void InlineParser::Impl::index_dollars() {
     dollars_indexed = true;
     std::size_t start = std::string_view::npos;
     for (std::size_t i = 0; i < text.size(); ++i) {
+        i = static_cast<std::size_t>(
+            find_byte_of<'\\', '$'>(text.data() + i, text.data() + text.size()) - text.data());
+        if (i >= text.size())
+            break;
         if (text[i] == '\\' && i + 1 < text.size() &&
             is_ascii_punctuation(static_cast<unsigned char>(text[i + 1]))) {
             ++i;
@@ -41,7 +46,13 @@ void InlineParser::Impl::index_dollars() {
     std::int32_t next_group = 1;
     std::size_t depth = 0;
     std::vector<std::int32_t> groups;  // group of each dollar
+    const char* data = text.data();
+    const char* end = data + text.size();
     for (std::size_t i = start; i < text.size(); ++i) {
+        // Only backslashes, braces and dollars matter: the bytes between are skipped.
+        i = static_cast<std::size_t>(find_byte_of<'\\', '{', '}', '$'>(data + i, end) - data);
+        if (i >= text.size())
+            break;
         char c = text[i];
         if (c == '\\' && i + 1 < text.size() &&
             is_ascii_punctuation(static_cast<unsigned char>(text[i + 1]))) {
