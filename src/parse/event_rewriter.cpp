@@ -253,7 +253,11 @@ bool EventRewriter::page_exists(std::string_view target) {
         written_pages_->contains(std::string_view(page_path_).substr(output_dir_.size() + 1))) {
         return true;
     }
-    return opens_for_reading(page_path_);
+    const auto [known, added] = looked_up_.try_emplace(std::string(target), false);
+    if (added) {
+        known->second = opens_for_reading(page_path_);
+    }
+    return known->second;
 }
 
 void EventRewriter::rewrite_wiki_link(MdEvent& event) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "markdown/event.hpp"
@@ -51,9 +52,11 @@ class EventRewriter final : public EventSource {
     // must outlive the rewriter, as must `footnotes`, `console` and the context.
     // `output_dir` is where the pages of wiki-link targets are looked for: a target's page
     // exists when the context lists target + ".html" as written, or when
-    // output_dir + "/" + target + ".html" opens for reading. Pages lie directly in that
-    // directory, so a target holding "/" (or a NUL byte) never has one. Without a context
-    // the rewriter compiles its own tag pattern and looks every page up in the directory.
+    // output_dir + "/" + target + ".html" opens for reading; the directory is asked once per
+    // target and rewriter, since nothing is written while a page is rewritten. Pages lie
+    // directly in that directory, so a target holding "/" (or a NUL byte) never has one.
+    // Without a context the rewriter compiles its own tag pattern and looks every page up
+    // in the directory.
     EventRewriter(std::string_view markdown, std::vector<TocEntry>& headings,
                   const std::vector<FootnoteEntry>& footnotes, std::string output_dir,
                   std::ostream& console, const RewriteContext* context = nullptr);
@@ -100,6 +103,9 @@ class EventRewriter final : public EventSource {
 
     std::string returned_;   // storage of the last returned text that the rewriter built
     std::string page_path_;  // the last page looked for in the output directory
+    // What the output directory answered for each target so far. The page being rewritten
+    // is written only after the rewriter is done, so within one page the answer stands.
+    std::unordered_map<std::string, bool> looked_up_;
 
     bool hidden_ = false;
     bool in_heading_ = false;

@@ -350,11 +350,11 @@ TEST_F(EventRewriterTest, PagesTheBuildWroteAreFoundWithoutALookAndOthersByOne) 
     written_pages.add("Lieux/Forge.html");
     written_pages.add("Secret.html");
     const RewriteContext context{tag_matcher, written_pages};
-    VectorSource source({P, link(LinkKind::WikiLink, "Forge"), END_LINK,
-                         link(LinkKind::WikiLink, "Taverne"), END_LINK,
-                         link(LinkKind::WikiLink, "Absente"), END_LINK,
-                         link(LinkKind::WikiLink, "Lieux/Forge"), END_LINK,
-                         link(LinkKind::WikiLink, "secret"), END_LINK, text("#pnj"), END_P});
+    VectorSource source(
+        {P, link(LinkKind::WikiLink, "Forge"), END_LINK, link(LinkKind::WikiLink, "Taverne"),
+         END_LINK, link(LinkKind::WikiLink, "Absente"), END_LINK,
+         link(LinkKind::WikiLink, "Absente"), END_LINK, link(LinkKind::WikiLink, "Lieux/Forge"),
+         END_LINK, link(LinkKind::WikiLink, "secret"), END_LINK, text("#pnj"), END_P});
     std::vector<TocEntry> headings;
     const std::vector<FootnoteEntry> footnotes;
     std::ostringstream console;
@@ -366,10 +366,11 @@ TEST_F(EventRewriterTest, PagesTheBuildWroteAreFoundWithoutALookAndOthersByOne) 
     EXPECT_EQ(
         html,
         "<p><a href=\"Forge.html\" class=\"popover-trigger\" title=\"\"></a>"
-        "<a href=\"Taverne.html\" class=\"popover-trigger\" title=\"\"></a></a></a></a></p>\n");
-    EXPECT_EQ(console.str(),
-              with_output_dir(missing("Absente") + missing("Lieux/Forge") + missing("secret"),
-                              output_dir_));
+        "<a href=\"Taverne.html\" class=\"popover-trigger\" title=\"\"></a></a></a></a></a></p>\n");
+    // A target looked up twice warns twice.
+    EXPECT_EQ(console.str(), with_output_dir(missing("Absente") + missing("Absente") +
+                                                 missing("Lieux/Forge") + missing("secret"),
+                                             output_dir_));
 }
 
 TEST_F(EventRewriterTest, ReturnedTextsOutliveTheSourceEvent) {

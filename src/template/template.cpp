@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <ostream>
 
 #include "markdown/html_writer.hpp"
@@ -30,6 +32,80 @@ void fill(std::string& text, std::string_view placeholder, std::string_view valu
     }
     result.append(text, from);
     text = std::move(result);
+}
+
+// Whether `text` holds "{" or "}".
+bool has_brace(std::string_view text) {
+    return !text.empty() && (std::memchr(text.data(), '{', text.size()) != nullptr ||
+                             std::memchr(text.data(), '}', text.size()) != nullptr);
+}
+
+// Whether every brace of `text` belongs to a placeholder: "{{ ", a name of lower-case ASCII
+// letters and "-", " }}".
+bool braces_only_in_placeholders(std::string_view text) {
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find_first_of("{}", from)) != std::string_view::npos;) {
+        std::size_t name = at + 3;
+        if (text.substr(at, 3) != "{{ ") {
+            return false;
+        }
+        std::size_t end = name;
+        while (end < text.size() && ((text[end] >= 'a' && text[end] <= 'z') || text[end] == '-')) {
+            ++end;
+        }
+        if (end == name || text.substr(end, 3) != " }}") {
+            return false;
+        }
+        from = end + 3;
+    }
+    return true;
+}
+
+struct Filling {
+    std::string_view placeholder;
+    std::string_view value;
+};
+
+// `text` with each placeholder replaced by its value, filled one placeholder after another
+// like `fill`: a placeholder that an earlier value brings in is filled by a later one.
+// When no value holds a brace and every brace of the template belongs to a placeholder, a
+// value can neither hold a placeholder nor form one with the text around it (a placeholder
+// needs braces at both ends, and one that starts at a placeholder of the template is that
+// placeholder), so a single pass over the template gives the same text without copying the
+// values again for every placeholder.
+std::string fill_all(std::string_view text, std::initializer_list<Filling> fillings) {
+    bool plain = braces_only_in_placeholders(text);
+    std::size_t size = text.size();
+    for (const Filling& filling : fillings) {
+        plain = plain && !has_brace(filling.value);
+        size += filling.value.size();
+    }
+    std::string out;
+    if (!plain) {
+        out = text;
+        for (const Filling& filling : fillings) {
+            fill(out, filling.placeholder, filling.value);
+        }
+        return out;
+    }
+    out.reserve(size);
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find("{{ ", from)) != std::string_view::npos;) {
+        const std::size_t end = text.find(" }}", at) + 3;
+        const std::string_view placeholder = text.substr(at, end - at);
+        out.append(text, from, at - from);
+        std::string_view value = placeholder;
+        for (const Filling& filling : fillings) {
+            if (filling.placeholder == placeholder) {
+                value = filling.value;
+                break;
+            }
+        }
+        out.append(value);
+        from = end;
+    }
+    out.append(text, from);
+    return out;
 }
 
 [[noreturn]] void fatal(const std::string& message) {
@@ -90,12 +166,10 @@ struct Renderer {
     }
 
     std::string operator()(const Post& post) const {
-        std::string out(POST_TEMPLATE);
-        fill(out, "{{ content }}", post.content);
-        fill(out, "{{ tags }}", post.tags);
-        fill(out, "{{ title }}", post.title);
-        fill(out, "{{ toc }}", post.toc);
-        return out;
+        return fill_all(POST_TEMPLATE, {{"{{ content }}", post.content},
+                                        {"{{ tags }}", post.tags},
+                                        {"{{ title }}", post.title},
+                                        {"{{ toc }}", post.toc}});
     }
 
     std::string operator()(const Heading& heading) const {

@@ -273,6 +273,36 @@ TEST(Render, PostFillsContentFirstSoLaterPlaceholdersInTheBodyAreFilledToo) {
     EXPECT_EQ(html, expected);
 }
 
+TEST(Render, PostIsTheTemplateFilledOnePlaceholderAfterAnother) {
+    // The rule, written out: content, tags, title, toc, each replacing every occurrence in
+    // the text so far, without rescanning its own value.
+    auto filled = [](const Post& post) {
+        std::string text(POST_TEMPLATE);
+        const std::pair<std::string, std::string> order[] = {{"{{ content }}", post.content},
+                                                             {"{{ tags }}", post.tags},
+                                                             {"{{ title }}", post.title},
+                                                             {"{{ toc }}", post.toc}};
+        for (const auto& [placeholder, value] : order) {
+            for (std::size_t at = text.find(placeholder); at != std::string::npos;
+                 at = text.find(placeholder, at + value.size())) {
+                text.replace(at, placeholder.size(), value);
+            }
+        }
+        return text;
+    };
+    const Post posts[] = {
+        {"<p>Corps</p>\n", "<a>#t</a>\n", "Grom", "<ul><li>x</li>"},
+        {"", "", "", ""},
+        {"<p>{{ title }} et {{ toc }}</p>", "", "Titre", "T"},
+        {"<p>a {</p>", "{ x }}", "{{ toc", "}}"},
+        {"<p>{{ content }}{{ tags</p>", " }}", "{{ title }}", "{{ content }}"},
+        {"<p>{{ inconnu }} }} {{</p>", "<a>t</a>", "Ti", "{"},
+    };
+    for (const Post& post : posts) {
+        EXPECT_EQ(render_quietly(post), filled(post)) << post.content << post.title;
+    }
+}
+
 TEST(Render, PostWithEmptyValuesKeepsTheAside) {
     const std::string html = render_quietly(Post{"", "", "", ""});
     EXPECT_THAT(html, HasSubstr("<aside class=\"post-toc\">\n                        \n"));
