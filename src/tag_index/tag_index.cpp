@@ -1,6 +1,5 @@
 #include "tag_index/tag_index.hpp"
 
-#include <sstream>
 #include <string>
 
 #include "notejdr/post.hpp"
@@ -11,8 +10,11 @@ namespace skelda {
 TagMap build_tag_map(const std::vector<Note>& published_notes) {
     TagMap map;
     for (const Note& note : published_notes) {
+        if (note.tags.empty())
+            continue;
+        const std::string title = page_title(note);
         for (const std::string& tag : note.tags)
-            map[tag].push_back(IndexEntry{page_title(note), note.path});
+            map[tag].push_back(IndexEntry{title, note.path});
     }
     return map;
 }
@@ -22,8 +24,7 @@ Result<void> write_tags_page(const TagMap& tags, std::string_view output_dir) {
     if (!path.empty() && path.back() != '/')
         path += '/';
     path += "tags.html";
-    std::ostringstream unused_console;  // only side notes print, and the index has none
-    return write_file_atomically(path, render(TagIndex{tags}, unused_console));
+    return write_file_atomically(path, render_tag_index(tags));
 }
 
 }  // namespace skelda

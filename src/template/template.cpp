@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <ostream>
+#include <sstream>
 
 #include "markdown/html_writer.hpp"
 #include "markdown/parser.hpp"
@@ -132,8 +133,8 @@ unsigned toc_level(const std::string& level_tag) {
 // The link to a note's page: its page file name (the path's last component with its
 // extension, after the last "." unless that dot starts the name, replaced by "html"), as
 // UTF-8 text; the campaign page is linked as "index.html", the name the build gives it.
-std::string index_href(const std::filesystem::path& note_path) {
-    std::string name = note_path.filename().native();
+std::string index_href(std::string_view note_path) {
+    std::string name(note_path.substr(note_path.rfind('/') + 1));
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) {
         name += ".html";
@@ -152,18 +153,7 @@ struct Renderer {
         return out;
     }
 
-    std::string operator()(const TagIndex& index) const {
-        std::string body;
-        for (const auto& [tag, entries] : index.tags) {
-            body += (*this)(Tag{tag});
-            body += "<ul>";
-            for (const IndexEntry& entry : entries) {
-                body += (*this)(TagIndexEntry{entry.title, index_href(entry.path)});
-            }
-            body += "</ul>";
-        }
-        return (*this)(Page{"<div id=tagpage>" + body + "</div>"});
-    }
+    std::string operator()(const TagIndex& index) const { return render_tag_index(index.tags); }
 
     std::string operator()(const Post& post) const {
         return fill_all(POST_TEMPLATE, {{"{{ content }}", post.content},
@@ -230,6 +220,22 @@ struct Renderer {
 
 std::string render(const Template& value, std::ostream& console) {
     return std::visit(Renderer{console}, value);
+}
+
+std::string render_tag_index(const TagMap& tags) {
+    std::ostringstream unused_console;  // only side notes print
+    const Renderer renderer{unused_console};
+    std::string body = "<div id=tagpage>";
+    for (const auto& [tag, entries] : tags) {
+        body += renderer(Tag{tag});
+        body += "<ul>";
+        for (const IndexEntry& entry : entries) {
+            body += renderer(TagIndexEntry{entry.title, index_href(entry.path)});
+        }
+        body += "</ul>";
+    }
+    body += "</div>";
+    return renderer(Page{std::move(body)});
 }
 
 std::string heading_id(std::string_view text) {

@@ -7,7 +7,6 @@
 // the post page builder (tags, table of contents, post, page) and the tag index page.
 #pragma once
 
-#include <filesystem>
 #include <iosfwd>
 #include <map>
 #include <string>
@@ -28,9 +27,9 @@ struct TocEntry {
 
 // One note listed under a tag on the tag index page.
 struct IndexEntry {
-    std::string title;           // the note's page title
-    std::filesystem::path path;  // the note file's path, raw bytes; its last component
-                                 // gives the link target (extension replaced by "html")
+    std::string title;  // the note's page title
+    std::string path;   // the note file's path, raw bytes; its last component (what follows
+                        // the last "/") gives the link target (extension replaced by "html")
 
     friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
 };
@@ -111,6 +110,9 @@ extern const std::string_view SIDENOTE_TEMPLATE;
 // `console`. A Toc entry whose level is not "h" followed by a number from 0 to 255 is an
 // internal defect and stops the program with a message.
 std::string render(const Template& value, std::ostream& console);
+
+// The same text as render of a TagIndex holding `tags`, without a copy of the map.
+std::string render_tag_index(const TagMap& tags);
 
 // `text` with every blank (0x20) replaced by "-"; nothing else changes.
 std::string heading_id(std::string_view text);
