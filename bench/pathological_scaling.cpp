@@ -148,6 +148,10 @@ std::vector<Case> cases() {
              return repeat("th|", n) + "\n" + repeat("-|", n) + "\n" + repeat("td\n", n);
          },
          "n^2 cells until the padding cap"},
+        {"delimiter_rows_under_a_bracket", true, 5000,
+         [](std::size_t n) { return "[x\n" + repeat("a|b\n-|-\n", n); }},
+        {"delimiter_rows_under_an_open_title", true, 5000,
+         [](std::size_t n) { return "[a]: /u \"t\n" + repeat("x|y\n-|-\n", n); }},
         {"missing_table_cells", true, 200,
          [](std::size_t n) {
              return repeat("|x", n) + "\n" + repeat("|-", n) + "\n" + repeat("|x\n", n);

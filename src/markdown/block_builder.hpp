@@ -153,6 +153,16 @@ class BlockBuilder {
     std::uint32_t alert_opened_ = NO_NODE;
 
     std::string scratch_;
+
+    // The last look for link reference definitions (see take_definitions): the paragraph,
+    // its first line then, the end of the lines read, and what later lines could change.
+    struct DefinitionLook {
+        std::uint32_t node = NO_NODE;
+        std::uint32_t line_begin = 0;
+        std::uint32_t line_end = 0;
+        DefinitionScan scan;
+    };
+    DefinitionLook definition_look_;
 };
 
 }  // namespace skelda

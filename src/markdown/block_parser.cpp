@@ -275,12 +275,31 @@ void BlockBuilder::unlink_last_child(std::uint32_t index) {
 
 // Takes the link reference definitions at the start of paragraph `p`, among its lines
 // before `end`, out of it. A task item's paragraph holds text after its marker only.
+// A paragraph is read again each time a delimiter row under it may start a table, and
+// a failed look must not cost the whole paragraph again: the last look is remembered
+// and repeated only when the lines added since could change its answer.
 void BlockBuilder::take_definitions(BlockNode& p, std::uint32_t end) {
     if (p.task != 0 || end <= p.line_begin || !tree_.lines[p.line_begin].starts_with('['))
         return;
+    auto index = static_cast<std::uint32_t>(&p - tree_.nodes.data());
+    DefinitionLook& last = definition_look_;
+    if (last.node == index && last.line_begin == p.line_begin && end >= last.line_end) {
+        if (!last.scan.reached_end)
+            return;
+        if (last.scan.open_title != 0) {
+            bool may_end = false;
+            for (std::uint32_t i = last.line_end; i < end && !may_end; ++i)
+                may_end = line_may_end_title(tree_.lines[i], last.scan.open_title);
+            last.line_end = end;
+            if (!may_end)
+                return;
+        }
+    }
     std::span<const std::string_view> lines(tree_.lines.data() + p.line_begin, end - p.line_begin);
+    DefinitionScan scan;
     p.line_begin +=
-        static_cast<std::uint32_t>(take_reference_definitions(lines, references_, arena_));
+        static_cast<std::uint32_t>(take_reference_definitions(lines, references_, arena_, &scan));
+    last = DefinitionLook{index, p.line_begin, end, scan};
 }
 
 void BlockBuilder::close_unmatched() {

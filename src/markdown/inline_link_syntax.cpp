@@ -77,7 +77,11 @@ std::size_t scan_link_destination(std::string_view text, std::size_t pos, TextRa
     return i;
 }
 
-std::size_t scan_link_title(std::string_view text, std::size_t pos, TextRange& content) {
+std::size_t scan_link_title(std::string_view text, std::size_t pos, TextRange& content,
+                            std::size_t* stop) {
+    std::size_t unused = 0;
+    std::size_t& at = stop != nullptr ? *stop : unused;
+    at = pos;
     if (pos >= text.size())
         return NO_MATCH;
     char open = text[pos];
@@ -89,6 +93,7 @@ std::size_t scan_link_title(std::string_view text, std::size_t pos, TextRange& c
     std::size_t i = pos + 1;
     while (i < text.size()) {
         char c = text[i];
+        at = i;
         if (c == close) {
             content = {pos + 1, i};
             return i + 1;
@@ -100,6 +105,7 @@ std::size_t scan_link_title(std::string_view text, std::size_t pos, TextRange& c
         else
             ++i;
     }
+    at = text.size();
     return NO_MATCH;
 }
 

@@ -29,8 +29,10 @@ std::size_t skip_spaces_and_line_end(std::string_view text, std::size_t pos);
 std::size_t scan_link_destination(std::string_view text, std::size_t pos, TextRange& content);
 
 // "...", '...' or (...); the closing character may appear escaped inside, and a
-// parenthesised title holds no unescaped "(".
-std::size_t scan_link_title(std::string_view text, std::size_t pos, TextRange& content);
+// parenthesised title holds no unescaped "(". `stop`, when given, receives the position
+// where the scan ended (text.size() when it ran to the end).
+std::size_t scan_link_title(std::string_view text, std::size_t pos, TextRange& content,
+                            std::size_t* stop = nullptr);
 
 // "[...]" with at most MAX_LINK_LABEL_LENGTH bytes and no unescaped "[" inside. The content
 // may be blank; the callers decide what a blank label means.

@@ -70,6 +70,52 @@ TEST(TakeReferenceDefinitions, TitleMaySpanLines) {
     EXPECT_EQ(t.references.find("a")->title, "\ntitle\nline");
 }
 
+// What more lines could change: the block phase skips a new look at a growing paragraph
+// when the report says they cannot, so a wrong "cannot" loses definitions or tables.
+TEST(TakeReferenceDefinitions, ReportsWhetherMoreLinesCouldChangeTheAnswer) {
+    struct Case {
+        std::vector<std::string_view> lines;
+        std::size_t taken;
+        bool reached_end;
+        char open_title;
+    };
+    std::vector<Case> cases = {
+        // The next line could hold another definition.
+        {{"[a]: /u"}, 1, true, 0},
+        {{"[a]: /u", "text"}, 1, false, 0},
+        {{"text"}, 0, false, 0},
+        // A label not yet closed, a destination still to come: anything may follow.
+        {{"[x", "a|b"}, 0, true, 0},
+        {{"[a]:"}, 0, true, 0},
+        // A closed label without its colon can never become a definition.
+        {{"[x]", "a|b"}, 0, false, 0},
+        {{"[a]: /u x"}, 0, false, 0},
+        // Only the title reads to the end: only a line that can end it matters.
+        {{"[a]: /u \"t", "x|y"}, 0, true, '"'},
+        {{"[a]: /u 't"}, 0, true, '\''},
+        {{"[a]: /u (t", "x"}, 0, true, ')'},
+        // A title closed but followed by text on its line is no title, for good.
+        {{"[a]: /u \"t\" x"}, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        Taken t;
+        DefinitionScan scan;
+        t.lines = take_reference_definitions(c.lines, t.references, t.arena, &scan);
+        EXPECT_EQ(t.lines, c.taken) << c.lines.front();
+        EXPECT_EQ(scan.reached_end, c.reached_end) << c.lines.front();
+        EXPECT_EQ(scan.open_title, c.open_title) << c.lines.front();
+    }
+}
+
+TEST(TakeReferenceDefinitions, LinesThatMayEndAnOpenTitle) {
+    EXPECT_TRUE(line_may_end_title("x|y\"", '"'));
+    EXPECT_FALSE(line_may_end_title("x\\\"|y", '"'));  // an escaped quote ends nothing
+    EXPECT_TRUE(line_may_end_title("x\\\\\"", '"'));   // an escaped backslash, then a quote
+    EXPECT_FALSE(line_may_end_title("x|\"y", '\''));
+    EXPECT_TRUE(line_may_end_title("a)", ')'));
+    EXPECT_TRUE(line_may_end_title("a(", ')'));  // spoils a parenthesised title
+}
+
 TEST(NormalizeLabel, FoldsCaseAndCollapsesWhitespace) {
     EXPECT_EQ(normalize_label("  Foo \t\n BAR  "), "foo bar");
     EXPECT_EQ(normalize_label("Straße ẞ"), "strasse ss");

@@ -425,6 +425,18 @@ std::vector<Case> cases() {
                                 "</tr></thead><tbody>\n<tr><td>td</td>",
                             "</tr>\n</tbody></table>\n", "<tr>", n + 1)};
     });
+    // A paragraph is looked at for link reference definitions each time a delimiter row
+    // under it could start a table; neither look may read the whole paragraph again.
+    site("delimiter_rows_under_a_bracket", [] {
+        const std::size_t n = 20000;
+        return Built{"[x\n" + repeat("a|b\n-|-\n", n),
+                     exactly(para("[x\n" + repeat("a|b\n-|-\n", n - 1) + "a|b\n-|-"))};
+    });
+    site("delimiter_rows_under_an_open_title", [] {
+        const std::size_t n = 20000;
+        return Built{"[a]: /u \"t\n" + repeat("x|y\n-|-\n", n),
+                     exactly(para("[a]: /u \u201Ct\n" + repeat("x|y\n-|-\n", n - 1) + "x|y\n-|-"))};
+    });
     site("missing_table_cells", [] {
         const std::size_t n = 500;
         return Built{
