@@ -153,6 +153,7 @@ class BlockBuilder {
     std::uint32_t alert_opened_ = NO_NODE;
 
     std::string scratch_;
+    std::vector<std::string_view> line_views_;  // a paragraph's lines, for its definitions
 
     // The last look for link reference definitions (see take_definitions): the paragraph,
     // its first line then, the end of the lines read, and what later lines could change.

@@ -223,9 +223,8 @@ void BlockEventWalker::start_leaf(std::uint32_t index, bool tight, Element eleme
     }
     inline_close_ = close;
     has_inline_close_ = !tight;
-    start_inline(std::span<const std::string_view>(tree_.lines.data() + leaf.line_begin,
-                                                   leaf.line_end - leaf.line_begin),
-                 InlineContext{}, Phase::Walk);
+    tree_.lines.copy_views(leaf.line_begin, leaf.line_end, leaf_lines_);
+    start_inline(leaf_lines_, InlineContext{}, Phase::Walk);
 }
 
 void BlockEventWalker::enter(std::uint32_t index) {

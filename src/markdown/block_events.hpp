@@ -78,6 +78,7 @@ class BlockEventWalker {
     std::uint32_t line_ = 0;           // its next line
     // The row of Phase::Cells: its cells, the next one, how many of them are written, how
     // many empty cells are added after them, and whether it is the header row.
+    std::vector<std::string_view> leaf_lines_;  // the lines of the leaf being delivered
     std::vector<std::string_view> cells_;
     std::size_t cell_ = 0;
     std::size_t cells_present_ = 0;

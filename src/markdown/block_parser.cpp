@@ -103,9 +103,10 @@ void BlockBuilder::advance_offset(std::size_t count, bool columns) {
 
 bool BlockBuilder::run() {
     tree_.nodes.reserve(text_.size() / BYTES_PER_NODE + 16);
+    tree_.lines.set_source(text_);
     tree_.lines.reserve(text_.size() / BYTES_PER_LINE + 16);
     advise_huge_pages(tree_.nodes.data(), tree_.nodes.capacity() * sizeof(BlockNode));
-    advise_huge_pages(tree_.lines.data(), tree_.lines.capacity() * sizeof(std::string_view));
+    advise_huge_pages(tree_.lines.storage(), tree_.lines.storage_bytes());
     tree_.nodes.push_back(BlockNode{});
     push_open(0);
     std::size_t pos = 0;
@@ -295,10 +296,10 @@ void BlockBuilder::take_definitions(BlockNode& p, std::uint32_t end) {
                 return;
         }
     }
-    std::span<const std::string_view> lines(tree_.lines.data() + p.line_begin, end - p.line_begin);
+    tree_.lines.copy_views(p.line_begin, end, line_views_);
     DefinitionScan scan;
-    p.line_begin +=
-        static_cast<std::uint32_t>(take_reference_definitions(lines, references_, arena_, &scan));
+    p.line_begin += static_cast<std::uint32_t>(
+        take_reference_definitions(line_views_, references_, arena_, &scan));
     last = DefinitionLook{index, p.line_begin, end, scan};
 }
 
@@ -629,8 +630,7 @@ bool BlockBuilder::start_setext_heading(std::uint32_t container, int level) {
         return false;
     p.kind = BlockKind::Heading;
     p.level = static_cast<std::uint8_t>(level);
-    std::string_view& last = tree_.lines[p.line_end - 1];
-    last = trim_trailing_blanks(last);
+    std::string_view last = trim_trailing_blanks(tree_.lines[p.line_end - 1]);
     if (has(EXT_HEADING_ATTRIBUTES)) {
         std::size_t brace = find_heading_attributes(last);
         if (brace != std::string_view::npos) {
@@ -638,6 +638,7 @@ bool BlockBuilder::start_setext_heading(std::uint32_t container, int level) {
             last = heading_text_before_attributes(last);
         }
     }
+    tree_.lines.set(p.line_end - 1, last);
     close_tip();
     return true;
 }

@@ -1,9 +1,10 @@
 // The block structure of one document: a flat vector of nodes linked by indices, built by
 // the block phase in one pass over the lines and walked by the event iterator. Leaves keep
-// their lines as views (into the source or the parser's text arena) in one shared vector;
+// their lines (pieces of the source, or texts of the parser's arena) in one shared table;
 // the lines of one leaf are contiguous because only the deepest open block takes lines.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -92,9 +93,65 @@ struct HeadingAttributesEntry {
     std::uint32_t attribute_count = 0;
 };
 
+// The lines of the leaves, 8 bytes each (a text has about one per 40 bytes, all held until
+// the last event): the offset and length of a piece of the source text. A line built in
+// the arena, or out of reach of 32 bits, is kept whole in a side table instead.
+class LineTable {
+  public:
+    void set_source(std::string_view source) { source_ = source; }
+    void reserve(std::size_t count) { entries_.reserve(count); }
+    std::size_t size() const { return entries_.size(); }
+    // The entries' storage, for the memory hint of large tables.
+    const void* storage() const { return entries_.data(); }
+    std::size_t storage_bytes() const { return entries_.capacity() * sizeof(Entry); }
+
+    std::string_view operator[](std::size_t index) const {
+        const Entry& entry = entries_[index];
+        if (entry.length != SIDE) [[likely]]
+            return std::string_view(source_.data() + entry.offset, entry.length);
+        return side_[entry.offset];
+    }
+    void push_back(std::string_view line) { entries_.push_back(make_entry(line)); }
+    void pop_back() {
+        if (entries_.back().length == SIDE && entries_.back().offset + 1 == side_.size())
+            side_.pop_back();
+        entries_.pop_back();
+    }
+    void set(std::size_t index, std::string_view line) { entries_[index] = make_entry(line); }
+    // Lines [begin, end) as views, into `out` (emptied first).
+    void copy_views(std::size_t begin, std::size_t end, std::vector<std::string_view>& out) const {
+        out.clear();
+        for (std::size_t i = begin; i < end; ++i)
+            out.push_back((*this)[i]);
+    }
+
+  private:
+    static constexpr std::uint32_t SIDE = 0xFFFFFFFFu;  // length of an entry of side_
+    struct Entry {
+        std::uint32_t offset = 0;  // into the source, or into side_
+        std::uint32_t length = 0;
+    };
+    Entry make_entry(std::string_view line) {
+        const auto from = reinterpret_cast<std::uintptr_t>(line.data());
+        const auto base = reinterpret_cast<std::uintptr_t>(source_.data());
+        if (line.data() != nullptr && from >= base && from - base <= source_.size() &&
+            line.size() <= source_.size() - (from - base) && from - base < SIDE &&
+            line.size() < SIDE) {
+            return Entry{static_cast<std::uint32_t>(from - base),
+                         static_cast<std::uint32_t>(line.size())};
+        }
+        side_.push_back(line);
+        return Entry{static_cast<std::uint32_t>(side_.size() - 1), SIDE};
+    }
+
+    std::string_view source_;
+    std::vector<Entry> entries_;
+    std::vector<std::string_view> side_;
+};
+
 struct BlockTree {
     std::vector<BlockNode> nodes;  // nodes[0] is the document
-    std::vector<std::string_view> lines;
+    LineTable lines;
     std::vector<FenceEntry> fences;
     std::vector<TableEntry> tables;
     std::vector<Alignment> alignments;
