@@ -10,11 +10,6 @@ namespace skelda {
 
 namespace {
 
-constexpr std::string_view LEFT_SINGLE_QUOTE = "\xE2\x80\x98";
-constexpr std::string_view RIGHT_SINGLE_QUOTE = "\xE2\x80\x99";
-constexpr std::string_view LEFT_DOUBLE_QUOTE = "\xE2\x80\x9C";
-constexpr std::string_view RIGHT_DOUBLE_QUOTE = "\xE2\x80\x9D";
-
 // The characters around a run. A missing character (start or end of the leaf) counts as
 // whitespace, as the start and end of a line do.
 struct Neighbours {
@@ -208,10 +203,9 @@ void InlineParser::Impl::process_emphasis(std::size_t bottom) {
     std::int32_t single_open = NONE;
     bool double_open = false;
 
-    auto set_text = [this](std::uint32_t item, std::string_view quote) {
-        texts.push_back(quote);
-        items[item].kind = ItemKind::BuiltText;
-        items[item].payload = static_cast<std::uint32_t>(texts.size() - 1);
+    auto set_text = [this](std::uint32_t item, std::uint32_t quote) {
+        items[item].kind = ItemKind::Quote;
+        items[item].payload = quote;
     };
 
     while (closer != NONE) {
@@ -219,19 +213,19 @@ void InlineParser::Impl::process_emphasis(std::size_t bottom) {
         if (is_quote(c.ch)) {
             if (c.ch == '\'') {
                 if (c.can_close && single_open != NONE) {
-                    set_text(static_cast<std::uint32_t>(single_open), LEFT_SINGLE_QUOTE);
+                    set_text(static_cast<std::uint32_t>(single_open), LEFT_SINGLE);
                     single_open = NONE;
                 } else if (c.can_open) {
                     single_open = static_cast<std::int32_t>(c.item);
                 }
-                set_text(c.item, RIGHT_SINGLE_QUOTE);
+                set_text(c.item, RIGHT_SINGLE);
             } else if (c.can_close && double_open) {
                 double_open = false;
-                set_text(c.item, RIGHT_DOUBLE_QUOTE);
+                set_text(c.item, RIGHT_DOUBLE);
             } else {
                 if (c.can_open && !double_open)
                     double_open = true;
-                set_text(c.item, LEFT_DOUBLE_QUOTE);
+                set_text(c.item, LEFT_DOUBLE);
             }
             std::int32_t next = c.next;
             remove_delimiter(closer);

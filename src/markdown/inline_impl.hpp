@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "markdown/chunked_vector.hpp"
 #include "markdown/inline_html.hpp"
 #include "markdown/inline_leaf_text.hpp"
 #include "markdown/inline_parser.hpp"
@@ -27,6 +28,7 @@ enum class ItemKind : std::uint8_t {
     Bracket,        // "[" or "![" that opens no link: text [begin, end)
     Unmatched,      // a delimiter run that can pair with nothing: one text per character
     BuiltText,      // texts[payload]
+    Quote,          // SMART_QUOTES[payload]
     Delimiter,      // a delimiter run [begin, end), delims[payload]; see the match lists
     Removed,        // nothing (the inside of a footnote label or of a wiki link target)
     SoftBreak,      // a line end
@@ -41,6 +43,12 @@ enum class ItemKind : std::uint8_t {
 };
 
 inline constexpr std::int32_t NONE = -1;
+
+// The typographic quotes that smart punctuation puts in place of ' and ": left and right
+// single, left and right double.
+inline constexpr std::string_view SMART_QUOTES[4] = {"\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9C",
+                                                     "\xE2\x80\x9D"};
+enum : std::uint32_t { LEFT_SINGLE, RIGHT_SINGLE, LEFT_DOUBLE, RIGHT_DOUBLE };
 
 struct Item {
     std::uint32_t begin = 0;
@@ -163,11 +171,11 @@ struct InlineParser::Impl {
     std::string_view text;
     std::size_t pos = 0;
     std::size_t text_start = 0;  // start of the plain text not yet turned into an item
-    std::vector<Item> items;
+    ChunkedVector<Item> items;
     std::vector<LinkData> links;
     std::vector<std::string_view> texts;
     std::vector<Match> matches;
-    std::vector<Delimiter> delims;
+    ChunkedVector<Delimiter> delims;
     std::int32_t last_delim = NONE;
     // Per delimiter character (see opener_slot), the listed delimiters that can open: a
     // run that can only close, met while there is none, can never pair and is not listed.

@@ -261,7 +261,7 @@ bool InlineParser::Impl::try_footnote(std::size_t at) {
     }
 
     // The label is raw: drop whatever the scan made of it.
-    items.resize(opener.item + 1);
+    items.shrink_to(opener.item + 1);
     remove_delimiters_between(opener.pos, at);
     pop_bracket();
     pos = opener.pos;
@@ -317,7 +317,7 @@ bool InlineParser::Impl::try_wiki_link(std::size_t at) {
 
     if (pipe == std::string_view::npos) {
         // Without display text the target itself is the content, raw.
-        items.resize(second.item + 1);
+        items.shrink_to(second.item + 1);
         remove_delimiters_between(target_begin, at);
         push_item(ItemKind::Text, target_begin, at);
     } else {

@@ -508,6 +508,10 @@ bool InlineParser::Impl::emit_next(MdEvent& event) {
                 ++emit_item;
                 set_event(event, EventKind::Text, texts[item.payload]);
                 return true;
+            case ItemKind::Quote:
+                ++emit_item;
+                set_event(event, EventKind::Text, SMART_QUOTES[item.payload]);
+                return true;
             case ItemKind::SoftBreak:
                 ++emit_item;
                 set_event(event, EventKind::SoftBreak);
