@@ -249,15 +249,14 @@ bool EventRewriter::page_exists(std::string_view target) {
         return false;
     }
     page_path_.assign(output_dir_).append("/").append(target).append(".html");
-    if (written_pages_ != nullptr &&
-        written_pages_->contains(std::string_view(page_path_).substr(output_dir_.size() + 1))) {
-        return true;
+    if (const auto known = looked_up_.find(target); known != looked_up_.end()) {
+        return known->second;
     }
-    const auto [known, added] = looked_up_.try_emplace(std::string(target), false);
-    if (added) {
-        known->second = opens_for_reading(page_path_);
-    }
-    return known->second;
+    const std::string_view page_name = std::string_view(page_path_).substr(output_dir_.size() + 1);
+    const bool exists = (written_pages_ != nullptr && written_pages_->contains(page_name)) ||
+                        opens_for_reading(page_path_);
+    looked_up_.emplace(target, exists);
+    return exists;
 }
 
 void EventRewriter::rewrite_wiki_link(MdEvent& event) {

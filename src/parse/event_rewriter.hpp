@@ -11,6 +11,8 @@
 // - footnote references found in the given list become Sidenotes, and print a line.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -105,7 +107,13 @@ class EventRewriter final : public EventSource {
     std::string page_path_;  // the last page looked for in the output directory
     // What the output directory answered for each target so far. The page being rewritten
     // is written only after the rewriter is done, so within one page the answer stands.
-    std::unordered_map<std::string, bool> looked_up_;
+    struct TargetHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view target) const {
+            return std::hash<std::string_view>{}(target);
+        }
+    };
+    std::unordered_map<std::string, bool, TargetHash, std::equal_to<>> looked_up_;
 
     bool hidden_ = false;
     bool in_heading_ = false;

@@ -62,7 +62,12 @@ Result<std::string> read_file(const std::string& path) {
         }
         if (n == 0)
             break;
+        const bool first = size == 0;
         size += static_cast<size_t>(n);
+        // A first read that stops short at exactly the size the file had has met its end:
+        // the read that would return nothing is saved (one system call per note).
+        if (first && size == static_cast<size_t>(info.st_size))
+            break;
     }
     content.resize(size);
     return content;

@@ -80,6 +80,18 @@ bool is_valid_utf8(std::string_view bytes) {
                 continue;
             }
         }
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        // Two-byte sequences (the accented letters of French) are checked on the spot.
+        if (lead >= 0xC2 && lead <= 0xDF && at + 1 < bytes.size()) {
+            if ((static_cast<unsigned char>(bytes[at + 1]) & 0xC0) != 0x80)
+                return false;
+            at += 2;
+            continue;
+        }
         const Sequence sequence = read_sequence(bytes, at);
         if (sequence.length == 0)
             return false;
