@@ -33,6 +33,11 @@ TEST(Utf8Test, ValidityAndLossyConversion) {
         {"\xED\xA0\x80", false, r + r + r},          // a surrogate
         {"\xF4\x90\x80\x80", false, r + r + r + r},  // above U+10FFFF
         {"\xF5\x80", false, r + r},
+        // Inside longer text, past runs of ASCII that are checked eight bytes at a time.
+        {"Une longue phrase \xC3\xA9t\xC3\xA9 puis \xC3(", false,
+         "Une longue phrase \xC3\xA9t\xC3\xA9 puis " + r + "("},
+        {"12345678\xC3\xA9\xC3\xA912345678\xC3", false, "12345678\xC3\xA9\xC3\xA912345678" + r},
+        {"12345678\xDF\xBF\xC2\x80 fin", true, "12345678\xDF\xBF\xC2\x80 fin"},
     };
     for (const Utf8Case& c : cases) {
         EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
