@@ -2,6 +2,7 @@
 // wiki links. A "]" is resolved as soon as it is met, against the innermost open bracket,
 // as CommonMark's link algorithm does.
 #include <algorithm>
+#include <cstring>
 
 #include "markdown/inline_impl.hpp"
 #include "markdown/inline_link_syntax.hpp"
@@ -295,7 +296,7 @@ bool InlineParser::Impl::try_wiki_link(std::size_t at) {
     const BracketEntry second = brackets[second_at];
     const BracketEntry first = brackets[second_at - 1];
     // A wiki link does not span lines.
-    if (leaf.line_of(at) != leaf.line_of(second.pos))
+    if (std::memchr(text.data() + second.pos, '\n', at - second.pos) != nullptr)
         return false;
     std::size_t target_begin = second.pos + 1;
     std::size_t pipe = text.substr(target_begin, at - target_begin).find('|');

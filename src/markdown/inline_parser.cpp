@@ -193,9 +193,18 @@ void InlineParser::Impl::own_text(std::size_t begin, std::size_t end) {
 void InlineParser::Impl::scan() {
     const std::size_t n = text.size();
     const char* data = text.data();
+    const bool* is_special = special.data();
     while (pos < n) {
-        while (pos < n && !special[static_cast<unsigned char>(data[pos])])
-            ++pos;
+        // Plain text is skipped four bytes per test, then byte by byte.
+        std::size_t at_plain = pos;
+        while (at_plain + 4 <= n && !(is_special[static_cast<unsigned char>(data[at_plain])] |
+                                      is_special[static_cast<unsigned char>(data[at_plain + 1])] |
+                                      is_special[static_cast<unsigned char>(data[at_plain + 2])] |
+                                      is_special[static_cast<unsigned char>(data[at_plain + 3])]))
+            at_plain += 4;
+        while (at_plain < n && !is_special[static_cast<unsigned char>(data[at_plain])])
+            ++at_plain;
+        pos = at_plain;
         if (pos >= n)
             break;
         const std::size_t at = pos;

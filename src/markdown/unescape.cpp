@@ -2,15 +2,18 @@
 
 #include <string>
 
+#include "markdown/byte_search.hpp"
 #include "markdown/inline_char_reference.hpp"
 #include "markdown/unicode.hpp"
 
 namespace skelda {
 
 std::string_view unescape(std::string_view raw, TextArena& arena) {
-    std::size_t first = raw.find_first_of("\\&");
-    if (first == std::string_view::npos)
+    const char* end = raw.data() + raw.size();
+    const char* special = find_byte_of<'\\', '&'>(raw.data(), end);
+    if (special == end)
         return raw;
+    auto first = static_cast<std::size_t>(special - raw.data());
     std::string built(raw.substr(0, first));
     bool changed = false;
     std::size_t i = first;
