@@ -36,7 +36,12 @@ TEST(Utf8Test, ValidityAndLossyConversion) {
         // Inside longer text, past runs of ASCII that are checked eight bytes at a time.
         {"Une longue phrase \xC3\xA9t\xC3\xA9 puis \xC3(", false,
          "Une longue phrase \xC3\xA9t\xC3\xA9 puis " + r + "("},
-        {"12345678\xC3\xA9\xC3\xA912345678\xC3", false, "12345678\xC3\xA9\xC3\xA912345678" + r},
+        {"12345678\xC3\xA9\xC3\xA9"
+         "12345678\xC3",
+         false,
+         "12345678\xC3\xA9\xC3\xA9"
+         "12345678" +
+             r},
         {"12345678\xDF\xBF\xC2\x80 fin", true, "12345678\xDF\xBF\xC2\x80 fin"},
     };
     for (const Utf8Case& c : cases) {
