@@ -44,9 +44,11 @@ bool has_brace(std::string_view text) {
 // Whether every brace of `text` belongs to a placeholder: "{{ ", a name of lower-case ASCII
 // letters and "-", " }}".
 bool braces_only_in_placeholders(std::string_view text) {
-    std::size_t from = 0;
-    for (std::size_t at; (at = text.find_first_of("{}", from)) != std::string_view::npos;) {
-        std::size_t name = at + 3;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '{' && text[at] != '}') {
+            continue;
+        }
+        const std::size_t name = at + 3;
         if (text.substr(at, 3) != "{{ ") {
             return false;
         }
@@ -57,7 +59,7 @@ bool braces_only_in_placeholders(std::string_view text) {
         if (end == name || text.substr(end, 3) != " }}") {
             return false;
         }
-        from = end + 3;
+        at = end + 2;  // on the placeholder's last brace; the loop steps past it
     }
     return true;
 }
