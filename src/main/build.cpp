@@ -56,10 +56,10 @@ bool owner_can_read_new_files() {
 Result<std::vector<Note>> build_notes(const BuildPaths& paths, std::ostream& console) {
     std::vector<Note> published_notes;
     const TagMatcher tag_matcher;
-    WrittenPages written_pages;
-    const RewriteContext context{tag_matcher, written_pages};
-    // A page counts as present without a look only if the build could open it for reading,
-    // which the file-creation mask decides for the files it creates.
+    KnownPages known_pages;
+    const RewriteContext context{tag_matcher, known_pages};
+    // A page the build wrote counts as present without a look only if the build could open
+    // it for reading, which the file-creation mask decides for the files it creates.
     const bool pages_readable = owner_can_read_new_files();
     std::ostringstream rendering_console;
     Walk walk(paths.notes_root);
@@ -94,7 +94,9 @@ Result<std::vector<Note>> build_notes(const BuildPaths& paths, std::ostream& con
         if (auto written = write_post(note->path, paths.output_dir, page); !written)
             return std::unexpected(std::move(written.error()));
         if (pages_readable)
-            written_pages.add(page_file_name(note->path));
+            known_pages.add_written(page_file_name(note->path));
+        else
+            known_pages.forget(page_file_name(note->path));
         std::string().swap(note->content);
         published_notes.push_back(std::move(*note));
     }

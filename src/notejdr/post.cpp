@@ -92,7 +92,7 @@ std::string page_title(const Note& note) {
 
 Result<void> build_post(const Note& note, std::string_view output_dir, std::ostream& console) {
     const TagMatcher tag_matcher;
-    const WrittenPages no_pages;
+    KnownPages no_pages;
     return build_post(note, output_dir, console, RewriteContext{tag_matcher, no_pages});
 }
 

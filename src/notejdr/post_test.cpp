@@ -214,7 +214,7 @@ TEST_F(BuildPostTest, OnePassRenderingGivesTheTagsAndPageOfLoadingThenBuilding) 
     };
     ASSERT_TRUE(build_post(note("/notes/Taverne.md", "Ici."), dir_, console_));
     const TagMatcher tag_matcher;
-    const WrittenPages no_pages;
+    KnownPages no_pages;
     const RewriteContext context{tag_matcher, no_pages};
     for (const std::string& text : texts) {
         Note loaded = note("/notes/Grom.md", text, collect_tags(text));

@@ -97,7 +97,7 @@ EventRewriter::EventRewriter(std::string_view markdown, std::vector<TocEntry>& h
     : parser_(parse_markdown(markdown, MARKDOWN_OPTIONS)),
       events_(&*parser_),
       tag_matcher_(context != nullptr ? &context->tag_matcher : &own_tag_matcher_.emplace()),
-      written_pages_(context != nullptr ? &context->written_pages : nullptr),
+      known_pages_(context != nullptr ? &context->known_pages : &own_known_pages_.emplace()),
       headings_(headings),
       footnotes_(footnotes),
       output_dir_(std::move(output_dir)),
@@ -108,7 +108,7 @@ EventRewriter::EventRewriter(EventSource& events, std::vector<TocEntry>& heading
                              std::ostream& console, const RewriteContext* context)
     : events_(&events),
       tag_matcher_(context != nullptr ? &context->tag_matcher : &own_tag_matcher_.emplace()),
-      written_pages_(context != nullptr ? &context->written_pages : nullptr),
+      known_pages_(context != nullptr ? &context->known_pages : &own_known_pages_.emplace()),
       headings_(headings),
       footnotes_(footnotes),
       output_dir_(std::move(output_dir)),
@@ -249,13 +249,11 @@ bool EventRewriter::page_exists(std::string_view target) {
         return false;
     }
     page_path_.assign(output_dir_).append("/").append(target).append(".html");
-    if (const auto known = looked_up_.find(target); known != looked_up_.end()) {
-        return known->second;
-    }
     const std::string_view page_name = std::string_view(page_path_).substr(output_dir_.size() + 1);
-    const bool exists = (written_pages_ != nullptr && written_pages_->contains(page_name)) ||
-                        opens_for_reading(page_path_);
-    looked_up_.emplace(target, exists);
+    if (const std::optional<bool> known = known_pages_->find(page_name))
+        return *known;
+    const bool exists = opens_for_reading(page_path_);
+    known_pages_->remember(page_name, exists);
     return exists;
 }
 

@@ -17,13 +17,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "markdown/event.hpp"
 #include "markdown/parser.hpp"
+#include "parse/known_pages.hpp"
 #include "parse/tag_matcher.hpp"
-#include "parse/written_pages.hpp"
 #include "template/template.hpp"
 
 namespace skelda {
@@ -40,11 +39,12 @@ struct FootnoteEntry {
 std::string wiki_image_html(std::string_view target, std::string_view display_text);
 
 // What the rewriters of one build share instead of making their own: the tag pattern,
-// compiled once for the whole build, and the pages the build has written so far, whose
-// wiki links need no look in the output directory. Both must outlive the rewriters.
+// compiled once for the whole build, and what the build knows of the pages in its output
+// directory, which the rewriters complete with what the directory answers. Both must
+// outlive the rewriters.
 struct RewriteContext {
     const TagMatcher& tag_matcher;
-    const WrittenPages& written_pages;
+    KnownPages& known_pages;
 };
 
 class EventRewriter final : public EventSource {
@@ -53,12 +53,11 @@ class EventRewriter final : public EventSource {
     // are views into it. `headings` receives one entry per heading, in document order, and
     // must outlive the rewriter, as must `footnotes`, `console` and the context.
     // `output_dir` is where the pages of wiki-link targets are looked for: a target's page
-    // exists when the context lists target + ".html" as written, or when
-    // output_dir + "/" + target + ".html" opens for reading; the directory is asked once per
-    // target and rewriter, since nothing is written while a page is rewritten. Pages lie
-    // directly in that directory, so a target holding "/" (or a NUL byte) never has one.
-    // Without a context the rewriter compiles its own tag pattern and looks every page up
-    // in the directory.
+    // exists when output_dir + "/" + target + ".html" opens for reading; the context's known
+    // pages answer first, and the directory's answers join them, so each page is looked for
+    // once. Pages lie directly in that directory, so a target holding "/" (or a NUL byte)
+    // never has one. Without a context the rewriter compiles its own tag pattern and keeps
+    // its own known pages.
     EventRewriter(std::string_view markdown, std::vector<TocEntry>& headings,
                   const std::vector<FootnoteEntry>& footnotes, std::string output_dir,
                   std::ostream& console, const RewriteContext* context = nullptr);
@@ -97,7 +96,8 @@ class EventRewriter final : public EventSource {
     EventSource* events_;
     std::optional<TagMatcher> own_tag_matcher_;  // only without a context
     const TagMatcher* tag_matcher_;
-    const WrittenPages* written_pages_;  // none without a context
+    std::optional<KnownPages> own_known_pages_;  // only without a context
+    KnownPages* known_pages_;
     std::vector<TocEntry>& headings_;
     const std::vector<FootnoteEntry>& footnotes_;
     std::string output_dir_;
@@ -105,15 +105,6 @@ class EventRewriter final : public EventSource {
 
     std::string returned_;   // storage of the last returned text that the rewriter built
     std::string page_path_;  // the last page looked for in the output directory
-    // What the output directory answered for each target so far. The page being rewritten
-    // is written only after the rewriter is done, so within one page the answer stands.
-    struct TargetHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view target) const {
-            return std::hash<std::string_view>{}(target);
-        }
-    };
-    std::unordered_map<std::string, bool, TargetHash, std::equal_to<>> looked_up_;
 
     bool hidden_ = false;
     bool in_heading_ = false;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "markdown/html_writer.hpp"
@@ -340,37 +341,63 @@ TEST_F(EventRewriterTest, FootnoteReferenceFoundInTheListBecomesASidenote) {
     EXPECT_EQ(run.console, "-------n1\nVoir ceci\n-------zz\n");
 }
 
-TEST_F(EventRewriterTest, PagesTheBuildWroteAreFoundWithoutALookAndOthersByOne) {
-    // "Forge" is listed as written but not on disk: the list answers. "Taverne" is on disk
-    // but not listed: the directory answers. Neither holds "Absente"; a listed name with a
-    // "/" still names no page; a listed "Secret" page does not make "secret" one.
+TEST_F(EventRewriterTest, KnownPagesAnswerFirstAndTheDirectoryOncePerBuild) {
+    // "Forge" is known as written but not on disk: the known pages answer. "Taverne" is on
+    // disk but not known: the directory answers. Neither holds "Absente"; a known name with
+    // a "/" still names no page; a known "Secret" page does not make "secret" one.
     const TagMatcher tag_matcher;
-    WrittenPages written_pages;
-    written_pages.add("Forge.html");
-    written_pages.add("Lieux/Forge.html");
-    written_pages.add("Secret.html");
-    const RewriteContext context{tag_matcher, written_pages};
-    VectorSource source(
-        {P, link(LinkKind::WikiLink, "Forge"), END_LINK, link(LinkKind::WikiLink, "Taverne"),
-         END_LINK, link(LinkKind::WikiLink, "Absente"), END_LINK,
-         link(LinkKind::WikiLink, "Absente"), END_LINK, link(LinkKind::WikiLink, "Lieux/Forge"),
-         END_LINK, link(LinkKind::WikiLink, "secret"), END_LINK, text("#pnj"), END_P});
-    std::vector<TocEntry> headings;
-    const std::vector<FootnoteEntry> footnotes;
-    std::ostringstream console;
-    std::string html;
-    {
-        EventRewriter rewriter(source, headings, footnotes, output_dir_, console, &context);
-        write_html(rewriter, html);
-    }
-    EXPECT_EQ(
-        html,
-        "<p><a href=\"Forge.html\" class=\"popover-trigger\" title=\"\"></a>"
-        "<a href=\"Taverne.html\" class=\"popover-trigger\" title=\"\"></a></a></a></a></a></p>\n");
+    KnownPages known_pages;
+    known_pages.add_written("Forge.html");
+    known_pages.add_written("Lieux/Forge.html");
+    known_pages.add_written("Secret.html");
+    const RewriteContext context{tag_matcher, known_pages};
+    const auto rewrite = [&](const std::vector<std::string>& targets) {
+        std::vector<MdEvent> events = {P};
+        for (const std::string& target : targets) {
+            events.push_back(link(LinkKind::WikiLink, target));
+            events.push_back(END_LINK);
+        }
+        events.push_back(END_P);
+        VectorSource source(events);
+        std::vector<TocEntry> headings;
+        const std::vector<FootnoteEntry> footnotes;
+        std::ostringstream console;
+        std::string html;
+        {
+            EventRewriter rewriter(source, headings, footnotes, output_dir_, console, &context);
+            write_html(rewriter, html);
+        }
+        return std::pair{html, console.str()};
+    };
+    const std::string found_forge = "<a href=\"Forge.html\" class=\"popover-trigger\" title=\"\">";
+    const std::string found_taverne =
+        "<a href=\"Taverne.html\" class=\"popover-trigger\" title=\"\">";
+
+    auto [html, console] =
+        rewrite({"Forge", "Taverne", "Absente", "Absente", "Lieux/Forge", "secret"});
+    EXPECT_EQ(html, "<p>" + found_forge + "</a>" + found_taverne + "</a></a></a></a></a></p>\n");
     // A target looked up twice warns twice.
-    EXPECT_EQ(console.str(), with_output_dir(missing("Absente") + missing("Absente") +
-                                                 missing("Lieux/Forge") + missing("secret"),
-                                             output_dir_));
+    EXPECT_EQ(console, with_output_dir(missing("Absente") + missing("Absente") +
+                                           missing("Lieux/Forge") + missing("secret"),
+                                       output_dir_));
+
+    // A later page of the same build: the directory's answers stand, even when a page
+    // appears behind the build's back, until the build writes the page itself.
+    ASSERT_TRUE(std::filesystem::remove(output_dir_ + "/Taverne.html"));
+    touch(output_dir_ + "/Absente.html");
+    std::tie(html, console) = rewrite({"Taverne", "Absente"});
+    EXPECT_EQ(html, "<p>" + found_taverne + "</a></a></p>\n");
+    EXPECT_EQ(console, with_output_dir(missing("Absente"), output_dir_));
+
+    known_pages.add_written("Absente.html");
+    std::tie(html, console) = rewrite({"Absente"});
+    EXPECT_EQ(html, "<p><a href=\"Absente.html\" class=\"popover-trigger\" title=\"\"></a></p>\n");
+
+    // A page written but not known to be readable is asked for again.
+    known_pages.forget("Taverne.html");
+    std::tie(html, console) = rewrite({"Taverne"});
+    EXPECT_EQ(html, "<p></a></p>\n");
+    EXPECT_EQ(console, with_output_dir(missing("Taverne"), output_dir_));
 }
 
 TEST_F(EventRewriterTest, ReturnedTextsOutliveTheSourceEvent) {
