@@ -14,6 +14,7 @@
 #include "template/site_pages.hpp"
 #include "types/asset/copy_images.hpp"
 #include "types/asset/embedded_assets.hpp"
+#include "types/file.hpp"
 #include "types/output_dir_guard.hpp"
 #include "types/utf8.hpp"
 #include "types/walk.hpp"
@@ -57,6 +58,11 @@ Result<std::vector<Note>> build_notes(const BuildPaths& paths, std::ostream& con
     std::vector<Note> published_notes;
     const TagMatcher tag_matcher;
     KnownPages known_pages;
+    // Only this build writes pages into the directory from here on: the pages it holds now
+    // and those the build writes are all that wiki links can find. Without the listing,
+    // each page is looked for.
+    if (auto listed = list_directory(paths.output_dir))
+        known_pages.limit_to(*listed);
     const RewriteContext context{tag_matcher, known_pages};
     // A page the build wrote counts as present without a look only if the build could open
     // it for reading, which the file-creation mask decides for the files it creates.

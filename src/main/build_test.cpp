@@ -179,7 +179,8 @@ TEST(Build, CreatedOutputDirectoryIsPrivateWhateverTheUmask) {
 TEST(Build, EarlierFilesStaySameNamedFilesAreReplaced) {
     Campaign c;
     c.note("Une aventure de Vastmoor.md", note_text("Une aventure de Vastmoor", "#Page"));
-    c.note("Taverne.md", note_text("Taverne", "#lieu", "La nouvelle taverne."));
+    c.note("Taverne.md", note_text("Taverne", "#lieu",
+                                   "La nouvelle taverne. [[Ancienne note]] [[Inconnue]]"));
     fs::create_directories(c.out);
     write_text(c.out + "Ancienne note.html", "page of a deleted note");
     write_text(c.out + "Taverne.html", std::string(100000, 'x'));
@@ -191,6 +192,9 @@ TEST(Build, EarlierFilesStaySameNamedFilesAreReplaced) {
     EXPECT_EQ(c.page("Ancienne note.html"), "page of a deleted note");
     EXPECT_NE(c.page("Taverne.html").find("La nouvelle taverne."), std::string::npos);
     EXPECT_EQ(c.page("Taverne.html").find("xxx"), std::string::npos);
+    // A page of an earlier build is found by a wiki link; no page, no link.
+    EXPECT_NE(c.page("Taverne.html").find("<a href=\"Ancienne note.html\""), std::string::npos);
+    EXPECT_EQ(c.page("Taverne.html").find("Inconnue.html"), std::string::npos);
     EXPECT_NE(c.page("index.html").find(post_title("Une aventure de Vastmoor")), std::string::npos);
     EXPECT_TRUE(c.page("jdr.css") == EMBEDDED_ASSETS[0].content);
     EXPECT_FALSE(fs::exists(c.out + "Une aventure de Vastmoor.html"));

@@ -400,6 +400,31 @@ TEST_F(EventRewriterTest, KnownPagesAnswerFirstAndTheDirectoryOncePerBuild) {
     EXPECT_EQ(console, with_output_dir(missing("Taverne"), output_dir_));
 }
 
+TEST_F(EventRewriterTest, PagesMissingFromTheListingAreAbsentWithoutALook) {
+    // "Taverne" is listed and on disk: found. "Absente" appears on disk after the listing:
+    // absent. A listed name is still asked for: "Partie" is listed but gone.
+    const TagMatcher tag_matcher;
+    KnownPages known_pages;
+    known_pages.limit_to({"Taverne.html", "Partie.html", "jdr.css"});
+    touch(output_dir_ + "/Absente.html");
+    const RewriteContext context{tag_matcher, known_pages};
+    VectorSource source({P, link(LinkKind::WikiLink, "Taverne"), END_LINK,
+                         link(LinkKind::WikiLink, "Absente"), END_LINK,
+                         link(LinkKind::WikiLink, "Partie"), END_LINK, END_P});
+    std::vector<TocEntry> headings;
+    const std::vector<FootnoteEntry> footnotes;
+    std::ostringstream console;
+    std::string html;
+    {
+        EventRewriter rewriter(source, headings, footnotes, output_dir_, console, &context);
+        write_html(rewriter, html);
+    }
+    EXPECT_EQ(
+        html,
+        "<p><a href=\"Taverne.html\" class=\"popover-trigger\" title=\"\"></a></a></a></p>\n");
+    EXPECT_EQ(console.str(), with_output_dir(missing("Absente") + missing("Partie"), output_dir_));
+}
+
 TEST_F(EventRewriterTest, ReturnedTextsOutliveTheSourceEvent) {
     // The rewriter's texts must stay valid after the source moves on, until the next pull.
     std::vector<std::string> storage = {"Taverne", "carte.png", "300"};

@@ -1,5 +1,6 @@
 #include "types/file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,6 +104,27 @@ Result<void> write_file_atomically(const std::string& path, std::string_view con
         return std::unexpected(os_error(error));
     }
     return {};
+}
+
+Result<std::vector<std::string>> list_directory(const std::string& path) {
+    DIR* const dir = ::opendir(path.c_str());
+    if (dir == nullptr)
+        return std::unexpected(os_error(errno));
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr)
+            break;
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    const int read_error = errno;
+    ::closedir(dir);
+    if (read_error != 0)
+        return std::unexpected(os_error(read_error));
+    return names;
 }
 
 }  // namespace skelda

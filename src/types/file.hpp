@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "types/error.hpp"
 
@@ -20,5 +21,9 @@ Result<void> write_file(const std::string& path, std::string_view content);
 // renamed over it: a failed write (a full disk) leaves the earlier file, or none, never a
 // truncated one. The temporary file is removed on failure.
 Result<void> write_file_atomically(const std::string& path, std::string_view content);
+
+// The names of the entries of the directory at `path` (without "." and ".."), in the
+// order the system lists them, or the operating-system error of opening or reading it.
+Result<std::vector<std::string>> list_directory(const std::string& path);
 
 }  // namespace skelda

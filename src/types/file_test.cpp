@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -48,6 +49,22 @@ TEST_F(FileTest, ErrorsAreTheOperatingSystemsOwn) {
     auto unwritable = write_file(dir_ + "/no/such/dir", "x");
     ASSERT_FALSE(unwritable);
     EXPECT_EQ(unwritable.error().message, "No such file or directory (os error 2)");
+}
+
+TEST_F(FileTest, ListingGivesEveryEntryButDotsOrTheError) {
+    ASSERT_TRUE(write_file(dir_ + "/a.html", ""));
+    ASSERT_TRUE(write_file(dir_ + "/.cachée", ""));
+    ASSERT_TRUE(std::filesystem::create_directory(dir_ + "/d"));
+    auto listed = list_directory(dir_);
+    ASSERT_TRUE(listed);
+    std::sort(listed->begin(), listed->end());
+    EXPECT_EQ(*listed, (std::vector<std::string>{".cachée", "a.html", "d"}));
+    auto missing = list_directory(dir_ + "/missing");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message, "No such file or directory (os error 2)");
+    auto file = list_directory(dir_ + "/a.html");
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error().message, "Not a directory (os error 20)");
 }
 
 TEST_F(FileTest, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
