@@ -1,7 +1,8 @@
 // How the engine's time grows on adversarial inputs. For every case of the pathological
 // suite (tests/pathological) it times parse-and-write at sizes n, 2n, 4n and 8n and prints
-// the ratio of each time (CPU time, best of several runs) to the previous one: about 2 means linear
-// growth, about 4 quadratic. A ratio above 3 is marked.
+// the ratio of each time (CPU time, best of several interleaved runs) to the previous one:
+// about 2 means linear growth, about 4 quadratic. A ratio above 2.5 (relative to the
+// input's own growth) is marked.
 //
 //   pathological_scaling [SUBSTRING [DOUBLINGS]]
 //
@@ -229,20 +230,44 @@ double cpu_seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-double seconds_to_render(const std::string& markdown, MarkdownOptions options) {
-    // The best of a few runs, at least three and until a quarter second has passed.
-    double best = 1e30;
+double seconds_to_render_once(const std::string& markdown, MarkdownOptions options) {
+    const double start = cpu_seconds();
+    std::string html;
+    skelda::MarkdownParser parser = skelda::parse_markdown(markdown, options);
+    skelda::write_html(parser, html);
+    return cpu_seconds() - start;
+}
+
+// The best time of each text, measured in rounds that take every text once, so that a
+// busy moment of the machine falls on all sizes alike rather than on one of them: at
+// least seven rounds, and more until a second has passed.
+std::vector<double> best_seconds_to_render(const std::vector<std::string>& texts,
+                                           MarkdownOptions options) {
+    std::vector<double> best(texts.size(), 1e30);
     double total = 0;
-    for (int run = 0; run < 3 || (total < 0.25 && run < 50); ++run) {
-        const double start = cpu_seconds();
-        std::string html;
-        skelda::MarkdownParser parser = skelda::parse_markdown(markdown, options);
-        skelda::write_html(parser, html);
-        const double elapsed = cpu_seconds() - start;
-        best = std::min(best, elapsed);
-        total += elapsed;
+    for (int round = 0; round < 7 || (total < 1.0 && round < 200); ++round) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const double elapsed = seconds_to_render_once(texts[i], options);
+            best[i] = std::min(best[i], elapsed);
+            total += elapsed;
+        }
     }
     return best;
+}
+
+// The case's n, doubled while its largest text stays under LARGEST_TEXT_BYTES and the text
+// grows in step with n: small texts live in the processor's caches, and the step out of
+// them would read as a change of pace. Cases whose text grows faster than n keep their n.
+constexpr std::size_t LARGEST_TEXT_BYTES = std::size_t{8} << 20;
+
+std::size_t scaled_n(const Case& c, int doublings) {
+    std::size_t n = c.n;
+    const std::size_t first = c.build(n).size();
+    if (c.build(2 * n).size() > 3 * first)
+        return n;
+    while (c.build((2 * n) << doublings).size() <= LARGEST_TEXT_BYTES)
+        n *= 2;
+    return n;
 }
 
 }  // namespace
@@ -255,7 +280,7 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, -1);
     const std::string_view filter = argc > 1 ? argv[1] : "";
     const int doublings = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    constexpr double SUSPICIOUS_RATIO = 3.0;
+    constexpr double SUSPICIOUS_RATIO = 2.5;
     std::printf("%-42s %-10s %8s %10s %10s", "case", "dialect", "n", "max bytes", "t(n) ms");
     for (int step = 1; step <= doublings; ++step)
         std::printf(
@@ -268,15 +293,16 @@ int main(int argc, char** argv) {
             continue;
         const MarkdownOptions options =
             c.site ? skelda::MARKDOWN_OPTIONS : skelda::COMMONMARK_OPTIONS;
-        std::vector<double> times(static_cast<std::size_t>(doublings) + 1);
-        std::vector<double> sizes(times.size());
+        const std::size_t n = scaled_n(c, doublings);
+        std::vector<std::string> texts;
+        std::vector<double> sizes;
         for (int step = 0; step <= doublings; ++step) {
-            const std::string markdown = c.build(c.n << step);
-            sizes[static_cast<std::size_t>(step)] = static_cast<double>(markdown.size());
-            times[static_cast<std::size_t>(step)] = seconds_to_render(markdown, options);
+            texts.push_back(c.build(n << step));
+            sizes.push_back(static_cast<double>(texts.back().size()));
         }
+        const std::vector<double> times = best_seconds_to_render(texts, options);
         const auto largest = static_cast<std::size_t>(sizes.back());
-        std::printf("%-42s %-10s %8zu %10zu %10.3f", c.name, c.site ? "site" : "commonmark", c.n,
+        std::printf("%-42s %-10s %8zu %10zu %10.3f", c.name, c.site ? "site" : "commonmark", n,
                     largest, times[0] * 1000);
         bool marked = false;
         for (std::size_t step = 1; step < times.size(); ++step) {
