@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "markdown/byte_search.hpp"
+#include "markdown/label_map.hpp"
 
 namespace skelda {
 
@@ -164,57 +165,15 @@ void append_number(std::uint64_t number, std::string& out) {
     out.append(digits, result.ptr);
 }
 
-// Footnote label to number, numbers given in order of first use from 1. The labels lie back
-// to back in one buffer, their entries in order of first use (so an entry's number is its
-// position + 1), and a flat open-addressing table of entry numbers finds them: a page may
-// hold very many footnotes, and a node per label would cost an allocation and cache misses.
+// Footnote label to number, numbers given in order of first use from 1.
 class FootnoteNumbers {
   public:
     std::uint64_t number(std::string_view label) {
-        if (slots_.empty())
-            slots_.resize(INITIAL_SLOTS);
-        const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(label));
-        std::size_t i = hash & (slots_.size() - 1);
-        for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1)) {
-            const Entry& entry = entries_[slots_[i] - 1];
-            if (entry.hash == hash && labels_.compare(entry.offset, entry.length, label) == 0) {
-                return slots_[i];
-            }
-        }
-        entries_.push_back({labels_.size(), label.size(), hash});
-        labels_.append(label);
-        const std::uint64_t number = entries_.size();
-        // At most half full, so that probe runs stay short.
-        if (2 * entries_.size() > slots_.size()) {
-            grow();
-        } else {
-            slots_[i] = number;
-        }
-        return number;
+        return numbers_.insert(label, numbers_.size() + 1);
     }
 
   private:
-    struct Entry {
-        std::size_t offset;  // of the label in labels_
-        std::size_t length;
-        std::uint32_t hash;
-    };
-    static constexpr std::size_t INITIAL_SLOTS = 16;  // a power of two, as every size
-
-    // Doubles the table and places every entry again.
-    void grow() {
-        slots_.assign(slots_.size() * 2, 0);
-        for (std::size_t e = 0; e < entries_.size(); ++e) {
-            std::size_t i = entries_[e].hash & (slots_.size() - 1);
-            while (slots_[i] != 0)
-                i = (i + 1) & (slots_.size() - 1);
-            slots_[i] = e + 1;
-        }
-    }
-
-    std::string labels_;
-    std::vector<Entry> entries_;
-    std::vector<std::uint64_t> slots_;  // entry number, 0 when empty
+    LabelMap<std::uint64_t> numbers_;
 };
 
 // The payload an element should carry, or a default one when a filter sent the element

@@ -30,12 +30,11 @@ std::size_t line_end_after_blanks(std::string_view text, std::size_t pos) {
 }  // namespace
 
 void ReferenceMap::add(std::string_view label, LinkReference reference) {
-    references_.emplace(normalize_label(label), reference);
+    references_.insert(normalize_label(label), reference);
 }
 
 const LinkReference* ReferenceMap::find(std::string_view label) const {
-    auto it = references_.find(normalize_label(label));
-    return it == references_.end() ? nullptr : &it->second;
+    return references_.find(normalize_label(label));
 }
 
 std::string normalize_label(std::string_view label) {

@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "markdown/label_map.hpp"
 #include "markdown/text_arena.hpp"
 
 namespace skelda {
@@ -26,7 +26,7 @@ class ReferenceMap {
     bool empty() const { return references_.empty(); }
 
   private:
-    std::unordered_map<std::string, LinkReference> references_;
+    LabelMap<LinkReference> references_;  // by normalised label
 };
 
 // The normalised form of a link label, the key of ReferenceMap.
