@@ -32,8 +32,8 @@ class LabelMap {
         }
         entries_.push_back({labels_.size(), label.size(), hash, value});
         labels_.append(label);
-        // At most half full, so that probe runs stay short.
-        if (2 * entries_.size() > slots_.size())
+        // At most three quarters full: probe runs stay short, and the table small.
+        if (4 * entries_.size() > 3 * slots_.size())
             grow();
         else
             slots_[i] = {hash, static_cast<std::uint32_t>(entries_.size())};
