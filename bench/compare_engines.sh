@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times skelda-md against cmark-gfm and md4c on the same corpus, in one hyperfine run, and
-# prints each engine's throughput, the ratios, and each engine's peak memory.
+# prints each engine's throughput, the ratios, and each engine's peak memory; then times
+# skelda-md and md4c in interleaved rounds (ROUNDS, default 30) and prints their median ratio.
 #
 #   bench/compare_engines.sh [CORPUS]
 #
@@ -129,4 +130,26 @@ print()
 for other in ["cmark-gfm", "md4c"]:
     print("skelda-md throughput / %s: %.2fx wall, %.2fx cpu" %
           (other, wall[other] / wall["skelda-md"], cpu[other] / cpu["skelda-md"]))
+EOF
+
+# On a shared machine the neighbours' load comes and goes, and hyperfine runs all the runs
+# of one command before the next: a busy spell can fall on one engine only. The rounds
+# below run skelda-md and md4c one after the other, so both see the same spells, and give
+# the ratio of their CPU times round by round.
+rounds=${ROUNDS:-30}
+cpu_seconds() {  # user + system seconds of one run of the shell command $1
+  local TIMEFORMAT='%3U %3S'
+  { time sh -c "$1" >/dev/null 2>&1; } 2>&1 | awk '{ print $1 + $2 }'
+}
+for _ in $(seq "$rounds"); do
+  echo "$(cpu_seconds "$skelda_cmd") $(cpu_seconds "$md4c_cmd")"
+done > "$work/rounds.txt"
+python3 - "$work/rounds.txt" <<'EOF'
+import statistics, sys
+pairs = [tuple(map(float, line.split())) for line in open(sys.argv[1])]
+ratios = [md4c / skelda for skelda, md4c in pairs if skelda > 0]
+print("\nskelda-md / md4c, %d interleaved rounds (md4c CPU time over skelda-md's): "
+      "median %.3fx, mean %.3fx; best times %.1f ms and %.1f ms" %
+      (len(pairs), statistics.median(ratios), statistics.mean(ratios),
+       min(p[0] for p in pairs) * 1000, min(p[1] for p in pairs) * 1000))
 EOF
