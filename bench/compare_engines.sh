@@ -15,20 +15,7 @@ build_dir=${BUILD_DIR:-build/release}
 corpus=${1:-build/corpus.md}
 runs=${RUNS:-10}
 
-packages=(cmark-gfm hyperfine libmd4c-dev libmd4c-html0-dev)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  as_root=()
-  [ "$(id -u)" -ne 0 ] && as_root=(sudo)
-  echo "compare_engines: installing ${missing[*]}"
-  "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/install-deps --only cmark-gfm hyperfine libmd4c-dev libmd4c-html0-dev
 
 cmake --preset release -B "$build_dir" >/dev/null
 cmake --build "$build_dir" --target skelda-md

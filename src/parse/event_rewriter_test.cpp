@@ -145,17 +145,29 @@ class EventRewriterTest : public ::testing::Test {
         std::vector<TocEntry> headings;
     };
 
-    Run rewrite(std::vector<MdEvent> events, const std::vector<FootnoteEntry>& footnotes = {}) {
+    Run rewrite(std::vector<MdEvent> events, const std::vector<FootnoteEntry>& footnotes = {},
+                const RewriteContext* context = nullptr) {
         const std::size_t in = events.size();
         VectorSource source(std::move(events));
         Run run;
         std::ostringstream console;
-        EventRewriter rewriter(source, run.headings, footnotes, output_dir_, console);
+        EventRewriter rewriter(source, run.headings, footnotes, output_dir_, console, context);
         CountingSource counted(rewriter);
         write_html(counted, run.html);
         EXPECT_EQ(counted.count, in) << "one event out for each event in";
         run.console = console.str();
         return run;
+    }
+
+    // A paragraph of wiki links without text, one per target.
+    static std::vector<MdEvent> wiki_links(const std::vector<std::string>& targets) {
+        std::vector<MdEvent> events = {P};
+        for (const std::string& target : targets) {
+            events.push_back(link(LinkKind::WikiLink, target));
+            events.push_back(END_LINK);
+        }
+        events.push_back(END_P);
+        return events;
     }
 
     fs::path root_;
@@ -351,30 +363,16 @@ TEST_F(EventRewriterTest, KnownPagesAnswerFirstAndTheDirectoryOncePerBuild) {
     known_pages.add_written("Lieux/Forge.html");
     known_pages.add_written("Secret.html");
     const RewriteContext context{tag_matcher, known_pages};
-    const auto rewrite = [&](const std::vector<std::string>& targets) {
-        std::vector<MdEvent> events = {P};
-        for (const std::string& target : targets) {
-            events.push_back(link(LinkKind::WikiLink, target));
-            events.push_back(END_LINK);
-        }
-        events.push_back(END_P);
-        VectorSource source(events);
-        std::vector<TocEntry> headings;
-        const std::vector<FootnoteEntry> footnotes;
-        std::ostringstream console;
-        std::string html;
-        {
-            EventRewriter rewriter(source, headings, footnotes, output_dir_, console, &context);
-            write_html(rewriter, html);
-        }
-        return std::pair{html, console.str()};
+    const auto rewrite_links = [&](const std::vector<std::string>& targets) {
+        Run run = rewrite(wiki_links(targets), {}, &context);
+        return std::pair{run.html, run.console};
     };
     const std::string found_forge = "<a href=\"Forge.html\" class=\"popover-trigger\" title=\"\">";
     const std::string found_taverne =
         "<a href=\"Taverne.html\" class=\"popover-trigger\" title=\"\">";
 
     auto [html, console] =
-        rewrite({"Forge", "Taverne", "Absente", "Absente", "Lieux/Forge", "secret"});
+        rewrite_links({"Forge", "Taverne", "Absente", "Absente", "Lieux/Forge", "secret"});
     EXPECT_EQ(html, "<p>" + found_forge + "</a>" + found_taverne + "</a></a></a></a></a></p>\n");
     // A target looked up twice warns twice.
     EXPECT_EQ(console, with_output_dir(missing("Absente") + missing("Absente") +
@@ -385,17 +383,17 @@ TEST_F(EventRewriterTest, KnownPagesAnswerFirstAndTheDirectoryOncePerBuild) {
     // appears behind the build's back, until the build writes the page itself.
     ASSERT_TRUE(std::filesystem::remove(output_dir_ + "/Taverne.html"));
     touch(output_dir_ + "/Absente.html");
-    std::tie(html, console) = rewrite({"Taverne", "Absente"});
+    std::tie(html, console) = rewrite_links({"Taverne", "Absente"});
     EXPECT_EQ(html, "<p>" + found_taverne + "</a></a></p>\n");
     EXPECT_EQ(console, with_output_dir(missing("Absente"), output_dir_));
 
     known_pages.add_written("Absente.html");
-    std::tie(html, console) = rewrite({"Absente"});
+    std::tie(html, console) = rewrite_links({"Absente"});
     EXPECT_EQ(html, "<p><a href=\"Absente.html\" class=\"popover-trigger\" title=\"\"></a></p>\n");
 
     // A page written but not known to be readable is asked for again.
     known_pages.forget("Taverne.html");
-    std::tie(html, console) = rewrite({"Taverne"});
+    std::tie(html, console) = rewrite_links({"Taverne"});
     EXPECT_EQ(html, "<p></a></p>\n");
     EXPECT_EQ(console, with_output_dir(missing("Taverne"), output_dir_));
 }
@@ -408,21 +406,11 @@ TEST_F(EventRewriterTest, PagesMissingFromTheListingAreAbsentWithoutALook) {
     known_pages.limit_to({"Taverne.html", "Partie.html", "jdr.css"});
     touch(output_dir_ + "/Absente.html");
     const RewriteContext context{tag_matcher, known_pages};
-    VectorSource source({P, link(LinkKind::WikiLink, "Taverne"), END_LINK,
-                         link(LinkKind::WikiLink, "Absente"), END_LINK,
-                         link(LinkKind::WikiLink, "Partie"), END_LINK, END_P});
-    std::vector<TocEntry> headings;
-    const std::vector<FootnoteEntry> footnotes;
-    std::ostringstream console;
-    std::string html;
-    {
-        EventRewriter rewriter(source, headings, footnotes, output_dir_, console, &context);
-        write_html(rewriter, html);
-    }
+    const Run run = rewrite(wiki_links({"Taverne", "Absente", "Partie"}), {}, &context);
     EXPECT_EQ(
-        html,
+        run.html,
         "<p><a href=\"Taverne.html\" class=\"popover-trigger\" title=\"\"></a></a></a></p>\n");
-    EXPECT_EQ(console.str(), with_output_dir(missing("Absente") + missing("Partie"), output_dir_));
+    EXPECT_EQ(run.console, with_output_dir(missing("Absente") + missing("Partie"), output_dir_));
 }
 
 TEST_F(EventRewriterTest, ReturnedTextsOutliveTheSourceEvent) {
