@@ -39,10 +39,20 @@ std::string page_path(std::string_view note_path, std::string_view output_dir) {
     return output_path;
 }
 
-// The page around a rendered body: the tag links, the title, the table of contents, the
-// post block and the page.
-std::string finish_page(const Note& note, std::string body, const std::vector<TocEntry>& headings,
-                        std::ostream& console) {
+// The page of `note` whose Markdown comes from `source` (its text, or events over it): the
+// rewritten body with the tag links, the title, the table of contents, the post block and
+// the page around it.
+template <typename Source>
+std::string render_page(const Note& note, Source& source, std::string_view output_dir,
+                        std::ostream& console, const RewriteContext& context) {
+    std::vector<TocEntry> headings;
+    const std::vector<FootnoteEntry> footnotes;
+    std::string body;
+    {
+        EventRewriter rewriter(source, headings, footnotes, std::string(output_dir), console,
+                               &context);
+        write_html(rewriter, body);
+    }
     std::string tags;
     for (const std::string& tag : note.tags)
         tags += render(Tag{tag}, console);
@@ -99,16 +109,9 @@ Result<void> build_post(const Note& note, std::string_view output_dir, std::ostr
 Result<void> build_post(const Note& note, std::string_view output_dir, std::ostream& console,
                         const RewriteContext& context) {
     const std::string output_path = page_path(note.path, output_dir);
-    std::vector<TocEntry> headings;
-    const std::vector<FootnoteEntry> footnotes;
-    std::string body;
-    {
-        EventRewriter rewriter(note.content, headings, footnotes, std::string(output_dir), console,
-                               &context);
-        write_html(rewriter, body);
-    }
+    std::string_view text = note.content;
     return write_file_atomically(output_path,
-                                 finish_page(note, std::move(body), headings, console));
+                                 render_page(note, text, output_dir, console, context));
 }
 
 std::string render_post_collecting_tags(Note& note, std::string_view output_dir,
@@ -116,15 +119,7 @@ std::string render_post_collecting_tags(Note& note, std::string_view output_dir,
     note.tags.clear();
     TagScan scan(context.tag_matcher, note.tags);
     ScannedParser events(parse_markdown(note.content, MARKDOWN_OPTIONS), scan);
-    std::vector<TocEntry> headings;
-    const std::vector<FootnoteEntry> footnotes;
-    std::string body;
-    {
-        EventRewriter rewriter(events, headings, footnotes, std::string(output_dir), console,
-                               &context);
-        write_html(rewriter, body);
-    }
-    return finish_page(note, std::move(body), headings, console);
+    return render_page(note, events, output_dir, console, context);
 }
 
 Result<void> write_post(std::string_view note_path, std::string_view output_dir,
