@@ -28,13 +28,9 @@ std::optional<std::string_view> last_path_component(std::string_view path) {
 }
 
 Result<Note> load_note(std::string path) {
-    return load_note(std::move(path), TagMatcher());
-}
-
-Result<Note> load_note(std::string path, const TagMatcher& tag_matcher) {
     auto note = read_note(std::move(path));
     if (note)
-        note->tags = collect_tags(note->content, tag_matcher);
+        note->tags = collect_tags(note->content);
     return note;
 }
 
@@ -57,10 +53,7 @@ Result<Note> read_note(std::string path) {
 }
 
 std::vector<std::string> collect_tags(std::string_view markdown) {
-    return collect_tags(markdown, TagMatcher());
-}
-
-std::vector<std::string> collect_tags(std::string_view markdown, const TagMatcher& tag_matcher) {
+    const TagMatcher tag_matcher;
     std::vector<std::string> tags;
     TagScan scan(tag_matcher, tags);
     auto events = parse_markdown(markdown, MARKDOWN_OPTIONS);

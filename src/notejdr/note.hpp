@@ -26,9 +26,6 @@ struct Note {
 // program stops otherwise.
 Result<Note> load_note(std::string path);
 
-// As above, with the tag pattern compiled once by the caller for all its notes.
-Result<Note> load_note(std::string path, const TagMatcher& tag_matcher);
-
 // As load_note, but the tags are left empty: for a caller that collects them itself while
 // it pulls the note's events for another purpose (see TagScan).
 Result<Note> read_note(std::string path);
@@ -37,7 +34,6 @@ Result<Note> read_note(std::string path);
 // text events of the site's dialect, except inside code blocks. Code spans, raw HTML and
 // math are not text events, so they carry no tags either.
 std::vector<std::string> collect_tags(std::string_view markdown);
-std::vector<std::string> collect_tags(std::string_view markdown, const TagMatcher& tag_matcher);
 
 // The scan of collect_tags fed one event at a time, in document order, so that a caller
 // already pulling a note's events (the page rendering) gets the same tags without a
