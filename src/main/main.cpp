@@ -1,5 +1,7 @@
 // Entry point of skelda: parses the command line, runs the chosen command and turns its
 // outcome into the exit status (0 success, 1 failed command, 2 command-line error).
+#include <malloc.h>
+
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -14,8 +16,14 @@
 #include "main/push.hpp"
 #include "main/version.hpp"
 
+// Heap kept above what is in use, so that memory freed after one note is reused for the
+// next one instead of being given back to the system and faulted in again: each note's
+// text, parse and page are allocated and freed in turn.
+constexpr int HEAP_TOP_PAD = 4 << 20;
+
 int main(int argc, char** argv) {
     using namespace skelda;
+    ::mallopt(M_TOP_PAD, HEAP_TOP_PAD);
     const std::vector<std::string_view> arguments(argv, argv + argc);
     const Cli cli = Cli::for_arguments(arguments);
     const CliOutcome outcome = cli.parse(std::span(arguments).subspan(arguments.empty() ? 0 : 1));

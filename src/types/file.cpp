@@ -33,6 +33,23 @@ class FileDescriptor {
     int fd_;
 };
 
+// Writes `content` whole to the open file, retrying interrupted and partial writes, and
+// closes it; a failed write or close is an error.
+Result<void> write_whole_and_close(FileDescriptor& fd, std::string_view content) {
+    while (!content.empty()) {
+        ssize_t n = ::write(fd.get(), content.data(), content.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(os_error(errno));
+        }
+        content.remove_prefix(static_cast<size_t>(n));
+    }
+    if (int error = fd.close_now(); error != 0)
+        return std::unexpected(os_error(error));
+    return {};
+}
+
 }  // namespace
 
 Result<std::string> read_file(const std::string& path) {
@@ -78,21 +95,22 @@ Result<void> write_file(const std::string& path, std::string_view content) {
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (fd.get() < 0)
         return std::unexpected(os_error(errno));
-    while (!content.empty()) {
-        ssize_t n = ::write(fd.get(), content.data(), content.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::unexpected(os_error(errno));
-        }
-        content.remove_prefix(static_cast<size_t>(n));
-    }
-    if (int error = fd.close_now(); error != 0)
-        return std::unexpected(os_error(error));
-    return {};
+    return write_whole_and_close(fd, content);
 }
 
 Result<void> write_file_atomically(const std::string& path, std::string_view content) {
+    // A new file is written in place: the creation and the rename of a temporary cost as
+    // much as the writing of a page. O_EXCL leaves whatever is at the name alone, even a
+    // dangling link, for the temporary to replace.
+    if (FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        fd.get() >= 0) {
+        auto written = write_whole_and_close(fd, content);
+        if (!written)
+            ::unlink(path.c_str());
+        return written;
+    }
+    if (errno != EEXIST)
+        return std::unexpected(os_error(errno));
     std::string temporary = path + ".skelda-partial";
     if (auto written = write_file(temporary, content); !written) {
         ::unlink(temporary.c_str());

@@ -17,9 +17,10 @@ Result<std::string> read_file(const std::string& path);
 // whole, retrying interrupted and partial writes. A failed write or close is an error.
 Result<void> write_file(const std::string& path, std::string_view content);
 
-// As write_file, but the content first goes to a temporary file beside `path` that is then
-// renamed over it: a failed write (a full disk) leaves the earlier file, or none, never a
-// truncated one. The temporary file is removed on failure.
+// As write_file, but a failed write (a full disk) leaves the earlier file, or none, never a
+// truncated one: a file that is not there yet is created in place and removed again if its
+// writing fails; one that is there is replaced by a temporary file written beside it and
+// renamed over it, removed on failure.
 Result<void> write_file_atomically(const std::string& path, std::string_view content);
 
 // The names of the entries of the directory at `path` (without "." and ".."), in the

@@ -1,10 +1,12 @@
 #include "types/file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -88,6 +90,24 @@ TEST_F(FileTest, FullDiskKeepsTheEarlierFile) {
     EXPECT_EQ(*read_file(path), "old page");
     EXPECT_FALSE(
         std::filesystem::exists(std::filesystem::symlink_status(path + ".skelda-partial")));
+}
+
+TEST_F(FileTest, FailedWriteOfANewFileLeavesNoFile) {
+    // The file-size limit makes the write fail as a full disk would, with no temporary
+    // involved: the file is new, so it is written in place and must be removed again.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string path = dir_ + "/page.html";
+    auto result = write_file_atomically(path, std::string(10000, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, saved_handler);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "File too large (os error 27)");
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
 }
 
 TEST_F(FileTest, FailedRenameKeepsWhatWasThere) {
