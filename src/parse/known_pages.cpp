@@ -7,25 +7,23 @@ void KnownPages::add_written(std::string_view page_name) {
 }
 
 void KnownPages::forget(std::string_view page_name) {
-    if (const auto found = pages_.find(page_name); found != pages_.end())
-        pages_.erase(found);
+    pages_.insert(page_name, State::unknown) = State::unknown;
 }
 
 void KnownPages::remember(std::string_view page_name, bool exists) {
-    if (const auto found = pages_.find(page_name); found != pages_.end())
-        found->second = exists;
-    else
-        pages_.emplace(page_name, exists);
+    pages_.insert(page_name, State::unknown) = exists ? State::present : State::absent;
 }
 
 void KnownPages::limit_to(const std::vector<std::string>& listed_names) {
-    listed_.emplace(listed_names.begin(), listed_names.end());
+    listed_.emplace();
+    for (const std::string& name : listed_names)
+        listed_->insert(name, true);
 }
 
 std::optional<bool> KnownPages::find(std::string_view page_name) const {
-    if (const auto found = pages_.find(page_name); found != pages_.end())
-        return found->second;
-    if (listed_ && !listed_->contains(page_name))
+    if (const State* state = pages_.find(page_name); state && *state != State::unknown)
+        return *state == State::present;
+    if (listed_ && listed_->find(page_name) == nullptr)
         return false;
     return std::nullopt;
 }

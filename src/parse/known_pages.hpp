@@ -3,14 +3,12 @@
 // looked for on disk at most once per build.
 #pragma once
 
-#include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
+
+#include "markdown/label_map.hpp"
 
 namespace skelda {
 
@@ -36,14 +34,12 @@ class KnownPages {
     std::optional<bool> find(std::string_view page_name) const;
 
   private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view name) const {
-            return std::hash<std::string_view>{}(name);
-        }
-    };
-    std::unordered_map<std::string, bool, Hash, std::equal_to<>> pages_;
-    std::optional<std::unordered_set<std::string, Hash, std::equal_to<>>> listed_;
+    // A wiki link asks for every page it names, so the answers are kept in flat tables: a
+    // table of nodes spread over the heap costs a few cache misses per link. A forgotten
+    // page keeps its entry, marked unknown.
+    enum class State : unsigned char { unknown, present, absent };
+    LabelMap<State> pages_;
+    std::optional<LabelMap<bool>> listed_;
 };
 
 }  // namespace skelda

@@ -1,5 +1,6 @@
 #include "types/utf8.hpp"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -71,14 +72,18 @@ char32_t decode_utf8(std::string_view text, std::size_t& pos) {
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t at = 0;
     while (at < bytes.size()) {
-        // Runs of ASCII, most of a note, are checked eight bytes at a time.
+        // Runs of ASCII, most of a note, are checked eight bytes at a time, and passed over
+        // up to the first byte that is not ASCII.
         if (bytes.size() - at >= 8) {
             std::uint64_t word;
             std::memcpy(&word, bytes.data() + at, sizeof word);
-            if ((word & 0x8080808080808080u) == 0) {
+            const std::uint64_t high_bits = word & 0x8080808080808080u;
+            if (high_bits == 0) {
                 at += 8;
                 continue;
             }
+            if constexpr (std::endian::native == std::endian::little)
+                at += static_cast<std::size_t>(std::countr_zero(high_bits)) / 8;
         }
         const auto lead = static_cast<unsigned char>(bytes[at]);
         if (lead < 0x80) {
