@@ -48,6 +48,9 @@ std::string render_page(const Note& note, Source& source, std::string_view outpu
     std::vector<TocEntry> headings;
     const std::vector<FootnoteEntry> footnotes;
     std::string body;
+    // The HTML of a note is about a fifth longer than its Markdown: reserved at once, it is
+    // not copied again and again as it grows.
+    body.reserve(note.content.size() + note.content.size() / 4 + 256);
     {
         EventRewriter rewriter(source, headings, footnotes, std::string(output_dir), console,
                                &context);

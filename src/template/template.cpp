@@ -20,16 +20,17 @@ namespace {
 // Replaces every occurrence of `placeholder` in `text`, left to right, without scanning the
 // inserted values again.
 void fill(std::string& text, std::string_view placeholder, std::string_view value) {
+    std::size_t at = text.find(placeholder);
+    if (at == std::string::npos) {
+        return;
+    }
     std::string result;
+    result.reserve(text.size() + value.size());  // enough for one occurrence, the usual case
     std::size_t from = 0;
-    for (std::size_t at = text.find(placeholder); at != std::string::npos;
-         at = text.find(placeholder, from)) {
+    for (; at != std::string::npos; at = text.find(placeholder, from)) {
         result.append(text, from, at - from);
         result.append(value);
         from = at + placeholder.size();
-    }
-    if (from == 0) {
-        return;
     }
     result.append(text, from);
     text = std::move(result);
