@@ -137,14 +137,25 @@ unsigned toc_level(const std::string& level_tag) {
 // extension, after the last "." unless that dot starts the name, replaced by "html"), as
 // UTF-8 text; the campaign page is linked as "index.html", the name the build gives it.
 std::string index_href(std::string_view note_path) {
-    std::string name(note_path.substr(note_path.rfind('/') + 1));
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0) {
-        name += ".html";
-    } else {
-        name.replace(dot + 1, std::string::npos, "html");
+    std::string_view stem = note_path.substr(note_path.rfind('/') + 1);
+    if (const std::size_t dot = stem.rfind('.'); dot != std::string_view::npos && dot != 0) {
+        stem = stem.substr(0, dot);
     }
-    return std::string(page_href(to_utf8_lossy(name)));
+    std::string name = is_valid_utf8(stem) ? std::string(stem) : to_utf8_lossy(stem);
+    name += ".html";
+    if (page_href(name) != name) {
+        return std::string(page_href(name));
+    }
+    return name;
+}
+
+// One note's line on the tag index page.
+void append_index_entry(std::string_view href, std::string_view text, std::string& out) {
+    out += "<li><a href=\"";
+    out += href;
+    out += "\">";
+    out += text;
+    out += "</a></li>";
 }
 
 struct Renderer {
@@ -207,7 +218,9 @@ struct Renderer {
     }
 
     std::string operator()(const TagIndexEntry& entry) const {
-        return "<li><a href=\"" + entry.href + "\">" + entry.text + "</a></li>";
+        std::string out;
+        append_index_entry(entry.href, entry.text, out);
+        return out;
     }
 
     std::string operator()(const Sidenote& note) const {
@@ -233,7 +246,7 @@ std::string render_tag_index(const TagMap& tags) {
         body += renderer(Tag{tag});
         body += "<ul>";
         for (const IndexEntry& entry : entries) {
-            body += renderer(TagIndexEntry{entry.title, index_href(entry.path)});
+            append_index_entry(index_href(entry.path), entry.title, body);
         }
         body += "</ul>";
     }
