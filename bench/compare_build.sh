@@ -94,7 +94,7 @@ for n in "${sizes[@]}"; do
   echo "== $n notes ($notes files .md, $((bytes / 1024)) KiB in all)"
 
   hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/times.json" \
-    --prepare "rm -rf $output $work/hugo-out $work/floor-out" \
+    --prepare "rm -rf $output $work/hugo-out $work/floor-out && sync" \
     -n skelda "$skelda build > /dev/null" -n hugo "$hugo_cmd" -n floor "$floor_cmd"
 
   # Pages of each, from one more run: skelda's note pages (one "Building" line each) and

@@ -61,9 +61,8 @@ std::string render_page(const Note& note, Source& source, std::string_view outpu
         tags += render(Tag{tag}, console);
     std::string title = page_title(note);
     std::string toc = render(Toc{headings}, console);
-    std::string post =
-        render(Post{std::move(body), std::move(tags), std::move(title), std::move(toc)}, console);
-    return render(Page{std::move(post)}, console);
+    return render_post_page(
+        Post{std::move(body), std::move(tags), std::move(title), std::move(toc)});
 }
 
 // The parser's events, each shown to a tag scan on its way through.

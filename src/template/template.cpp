@@ -70,29 +70,30 @@ struct Filling {
     std::string_view value;
 };
 
-// `text` with each placeholder replaced by its value, filled one placeholder after another
-// like `fill`: a placeholder that an earlier value brings in is filled by a later one.
+// Appends `text` with each placeholder replaced by its value, filled one placeholder after
+// another like `fill`: a placeholder that an earlier value brings in is filled by a later one.
 // When no value holds a brace and every brace of the template belongs to a placeholder, a
 // value can neither hold a placeholder nor form one with the text around it (a placeholder
 // needs braces at both ends, and one that starts at a placeholder of the template is that
 // placeholder), so a single pass over the template gives the same text without copying the
 // values again for every placeholder.
-std::string fill_all(std::string_view text, std::initializer_list<Filling> fillings) {
+void append_filled(std::string_view text, std::initializer_list<Filling> fillings,
+                   std::string& out) {
     bool plain = braces_only_in_placeholders(text);
     std::size_t size = text.size();
     for (const Filling& filling : fillings) {
         plain = plain && !has_brace(filling.value);
         size += filling.value.size();
     }
-    std::string out;
     if (!plain) {
-        out = text;
+        std::string filled(text);
         for (const Filling& filling : fillings) {
-            fill(out, filling.placeholder, filling.value);
+            fill(filled, filling.placeholder, filling.value);
         }
-        return out;
+        out += filled;
+        return;
     }
-    out.reserve(size);
+    out.reserve(out.size() + size);
     std::size_t from = 0;
     for (std::size_t at; (at = text.find("{{ ", from)) != std::string_view::npos;) {
         const std::size_t end = text.find(" }}", at) + 3;
@@ -109,7 +110,16 @@ std::string fill_all(std::string_view text, std::initializer_list<Filling> filli
         from = end;
     }
     out.append(text, from);
-    return out;
+}
+
+// The post block of `post` appended to `out`.
+void append_post(const Post& post, std::string& out) {
+    append_filled(POST_TEMPLATE,
+                  {{"{{ content }}", post.content},
+                   {"{{ tags }}", post.tags},
+                   {"{{ title }}", post.title},
+                   {"{{ toc }}", post.toc}},
+                  out);
 }
 
 [[noreturn]] void fatal(const std::string& message) {
@@ -170,10 +180,9 @@ struct Renderer {
     std::string operator()(const TagIndex& index) const { return render_tag_index(index.tags); }
 
     std::string operator()(const Post& post) const {
-        return fill_all(POST_TEMPLATE, {{"{{ content }}", post.content},
-                                        {"{{ tags }}", post.tags},
-                                        {"{{ title }}", post.title},
-                                        {"{{ toc }}", post.toc}});
+        std::string out;
+        append_post(post, out);
+        return out;
     }
 
     std::string operator()(const Heading& heading) const {
@@ -262,6 +271,21 @@ std::string heading_id(std::string_view text) {
         }
     }
     return id;
+}
+
+std::string render_post_page(const Post& post) {
+    constexpr std::string_view PLACEHOLDER = "{{ content }}";
+    std::string page;
+    page.reserve(PAGE_TEMPLATE.size() + POST_TEMPLATE.size() + post.content.size() +
+                 post.tags.size() + post.title.size() + post.toc.size());
+    std::size_t from = 0;
+    for (std::size_t at; (at = PAGE_TEMPLATE.find(PLACEHOLDER, from)) != std::string_view::npos;
+         from = at + PLACEHOLDER.size()) {
+        page.append(PAGE_TEMPLATE, from, at - from);
+        append_post(post, page);
+    }
+    page.append(PAGE_TEMPLATE, from);
+    return page;
 }
 
 std::string render_markdown(std::string_view text) {

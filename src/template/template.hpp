@@ -114,6 +114,10 @@ std::string render(const Template& value, std::ostream& console);
 // The same text as render of a TagIndex holding `tags`, without a copy of the map.
 std::string render_tag_index(const TagMap& tags);
 
+// The same text as render of a Page holding the render of `post`, written in one pass
+// without the post block's own copy.
+std::string render_post_page(const Post& post);
+
 // `text` with every blank (0x20) replaced by "-"; nothing else changes.
 std::string heading_id(std::string_view text);
 

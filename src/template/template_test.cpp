@@ -300,6 +300,9 @@ TEST(Render, PostIsTheTemplateFilledOnePlaceholderAfterAnother) {
     };
     for (const Post& post : posts) {
         EXPECT_EQ(render_quietly(post), filled(post)) << post.content << post.title;
+        // The page of a post, rendered in one pass, is the post rendered into a page.
+        EXPECT_EQ(render_post_page(post), render_quietly(Page{render_quietly(post)}))
+            << post.content << post.title;
     }
 }
 
