@@ -77,9 +77,10 @@ struct Filling {
 // needs braces at both ends, and one that starts at a placeholder of the template is that
 // placeholder), so a single pass over the template gives the same text without copying the
 // values again for every placeholder.
-void append_filled(std::string_view text, std::initializer_list<Filling> fillings,
-                   std::string& out) {
-    bool plain = braces_only_in_placeholders(text);
+// `text_is_plain` is what braces_only_in_placeholders says of `text`.
+void append_filled(std::string_view text, bool text_is_plain,
+                   std::initializer_list<Filling> fillings, std::string& out) {
+    bool plain = text_is_plain;
     std::size_t size = text.size();
     for (const Filling& filling : fillings) {
         plain = plain && !has_brace(filling.value);
@@ -114,7 +115,9 @@ void append_filled(std::string_view text, std::initializer_list<Filling> filling
 
 // The post block of `post` appended to `out`.
 void append_post(const Post& post, std::string& out) {
-    append_filled(POST_TEMPLATE,
+    // The template never changes: it is looked at once.
+    static const bool post_template_is_plain = braces_only_in_placeholders(POST_TEMPLATE);
+    append_filled(POST_TEMPLATE, post_template_is_plain,
                   {{"{{ content }}", post.content},
                    {"{{ tags }}", post.tags},
                    {"{{ title }}", post.title},

@@ -65,29 +65,38 @@ Result<std::string> read_file(const std::string& path) {
         return std::unexpected(os_error(EISDIR));
     if (!S_ISREG(info.st_mode))
         return std::unexpected(os_error(EINVAL));
-    // Read straight into the result, sized from the file; a file that grows meanwhile is
-    // read to its end all the same.
-    std::string content(static_cast<size_t>(info.st_size) + 1, '\0');
-    size_t size = 0;
-    for (;;) {
-        if (size == content.size())
-            content.resize(content.size() * 2);
-        ssize_t n = ::read(fd.get(), content.data() + size, content.size() - size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::unexpected(os_error(errno));
-        }
-        if (n == 0)
-            break;
-        const bool first = size == 0;
-        size += static_cast<size_t>(n);
-        // A first read that stops short at exactly the size the file had has met its end:
-        // the read that would return nothing is saved (one system call per note).
-        if (first && size == static_cast<size_t>(info.st_size))
-            break;
+    // Read straight into the result, sized from the file and not cleared first; a file that
+    // grows meanwhile is read to its end all the same.
+    const auto file_size = static_cast<std::size_t>(info.st_size);
+    std::string content;
+    std::size_t size = 0;
+    int read_error = 0;
+    bool at_end = false;
+    for (std::size_t capacity = file_size + 1; !at_end && read_error == 0; capacity *= 2) {
+        content.resize_and_overwrite(capacity, [&](char* data, std::size_t room) {
+            while (size < room) {
+                const ssize_t n = ::read(fd.get(), data + size, room - size);
+                if (n < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    read_error = errno;
+                    break;
+                }
+                const bool first = size == 0;
+                size += static_cast<std::size_t>(n);
+                // A first read that stops short at exactly the size the file had has met
+                // its end: the read that would return nothing is saved (one system call
+                // per note).
+                if (n == 0 || (first && size == file_size)) {
+                    at_end = true;
+                    break;
+                }
+            }
+            return size;
+        });
     }
-    content.resize(size);
+    if (read_error != 0)
+        return std::unexpected(os_error(read_error));
     return content;
 }
 
