@@ -60,7 +60,7 @@ std::string render_page(const Note& note, Source& source, std::string_view outpu
     for (const std::string& tag : note.tags)
         tags += render(Tag{tag}, console);
     std::string title = page_title(note);
-    std::string toc = render(Toc{headings}, console);
+    std::string toc = render(Toc{std::move(headings)}, console);
     return render_post_page(
         Post{std::move(body), std::move(tags), std::move(title), std::move(toc)});
 }

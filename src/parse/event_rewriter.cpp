@@ -264,16 +264,18 @@ void EventRewriter::rewrite_wiki_link(MdEvent& event) {
         // The campaign page is renamed "index.html" at the end of the build: link it there.
         const std::string_view page_name =
             std::string_view(page_path_).substr(output_dir_.size() + 1);
-        std::string html = "<a href=\"";
+        constexpr std::string_view OPENING = "<a href=\"";
+        constexpr std::string_view MIDDLE = "\" class=\"popover-trigger\" title=\"";
+        std::string html;
+        html.reserve(OPENING.size() + page_name.size() + MIDDLE.size() + link.title.size() + 2);
+        html += OPENING;
         html += page_href(page_name);
-        html += "\" class=\"popover-trigger\" title=\"";
+        html += MIDDLE;
         html += link.title;
         html += "\">";
         raw_html(event, std::move(html));
     } else {
-        console_ << "\x1b[91m"
-                 << "Fichier non créé : " << output_dir_ << "/" << target << "\x1b[0m"
-                 << "\n";
+        console_ << "\x1b[91mFichier non créé : " << output_dir_ << '/' << target << "\x1b[0m\n";
         returned_ = link.title;
         event = MdEvent::of(EventKind::Text, returned_);
     }

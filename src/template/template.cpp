@@ -162,6 +162,17 @@ std::string index_href(std::string_view note_path) {
     return name;
 }
 
+// heading_id of `text`, appended to `out`.
+void append_heading_id(std::string_view text, std::string& out) {
+    const std::size_t start = out.size();
+    out += text;
+    for (std::size_t i = start; i < out.size(); ++i) {
+        if (out[i] == ' ') {
+            out[i] = '-';
+        }
+    }
+}
+
 // One note's line on the tag index page.
 void append_index_entry(std::string_view href, std::string_view text, std::string& out) {
     out += "<li><a href=\"";
@@ -189,8 +200,18 @@ struct Renderer {
     }
 
     std::string operator()(const Heading& heading) const {
-        return "<" + heading.tag + " id='" + heading_id(heading.text) + "'>" + heading.text + "</" +
-               heading.tag + ">";
+        std::string out;
+        out.reserve(2 * heading.tag.size() + 2 * heading.text.size() + 12);
+        out += '<';
+        out += heading.tag;
+        out += " id='";
+        append_heading_id(heading.text, out);
+        out += "'>";
+        out += heading.text;
+        out += "</";
+        out += heading.tag;
+        out += '>';
+        return out;
     }
 
     std::string operator()(const Tag& tag) const {
@@ -223,7 +244,11 @@ struct Renderer {
             if (level > previous) {
                 out += "<ul>";
             }
-            out += "<li><a href='#" + heading_id(entry.text) + "'>" + entry.text + "</a></li>";
+            out += "<li><a href='#";
+            append_heading_id(entry.text, out);
+            out += "'>";
+            out += entry.text;
+            out += "</a></li>";
             previous = level;
         }
         return out;
@@ -267,12 +292,8 @@ std::string render_tag_index(const TagMap& tags) {
 }
 
 std::string heading_id(std::string_view text) {
-    std::string id(text);
-    for (char& c : id) {
-        if (c == ' ') {
-            c = '-';
-        }
-    }
+    std::string id;
+    append_heading_id(text, id);
     return id;
 }
 
