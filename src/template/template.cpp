@@ -218,9 +218,11 @@ struct Renderer {
         if (tag.name == "#Page") {
             return {};
         }
-        std::string out(TAG_TEMPLATE);
-        fill(out, "{{ tag }}", tag.name);
-        fill(out, "{{ tag-hue }}", std::to_string(tag_hue(tag.name)));
+        static const bool tag_template_is_plain = braces_only_in_placeholders(TAG_TEMPLATE);
+        const std::string hue = std::to_string(tag_hue(tag.name));
+        std::string out;
+        append_filled(TAG_TEMPLATE, tag_template_is_plain,
+                      {{"{{ tag }}", tag.name}, {"{{ tag-hue }}", hue}}, out);
         return out;
     }
 
