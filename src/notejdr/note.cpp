@@ -63,15 +63,9 @@ std::vector<std::string> collect_tags(std::string_view markdown) {
     return tags;
 }
 
-void TagScan::see(const MdEvent& event) {
-    if (event.kind == EventKind::Open && event.element == Element::CodeBlock) {
-        in_code_block_ = true;
-    } else if (event.kind == EventKind::Close && event.element == Element::CodeBlock) {
-        in_code_block_ = false;
-    } else if (event.kind == EventKind::Text && !in_code_block_) {
-        for (std::string_view tag : tag_matcher_.find_all(event.text))
-            tags_.emplace_back(tag);
-    }
+void TagScan::collect(std::string_view text) {
+    for (std::string_view tag : tag_matcher_.find_all(text))
+        tags_.emplace_back(tag);
 }
 
 bool is_mj_only(const Note& note) {

@@ -42,9 +42,20 @@ class TagScan {
   public:
     TagScan(const TagMatcher& tag_matcher, std::vector<std::string>& tags)
         : tag_matcher_(tag_matcher), tags_(tags) {}
-    void see(const MdEvent& event);
+    // Called for every event of a note: the test is kept inline, and only a text outside
+    // code blocks goes to the matcher.
+    void see(const MdEvent& event) {
+        if (event.kind == EventKind::Open && event.element == Element::CodeBlock)
+            in_code_block_ = true;
+        else if (event.kind == EventKind::Close && event.element == Element::CodeBlock)
+            in_code_block_ = false;
+        else if (event.kind == EventKind::Text && !in_code_block_)
+            collect(event.text);
+    }
 
   private:
+    void collect(std::string_view text);
+
     const TagMatcher& tag_matcher_;
     std::vector<std::string>& tags_;
     bool in_code_block_ = false;

@@ -51,6 +51,25 @@ TEST(Utf8Test, ValidityAndLossyConversion) {
     }
 }
 
+TEST(Utf8Test, ValidityHoldsWhereverASequenceFallsAgainstTheWordsChecked) {
+    // The check passes over ASCII sixteen and eight bytes at a time; a sequence, good or
+    // bad, at every offset of a longer text must get the same answer as the byte-by-byte
+    // conversion gives.
+    const std::string_view sequences[] = {"\xC3\xA9",     "\xE2\x80\x99", "\xF0\x9F\x98\x80",
+                                          "\xFF",         "\xC3",         "\xE2\x80",
+                                          "\xED\xA0\x80", "\xC0\xAF",     "\x80"};
+    for (std::string_view sequence : sequences) {
+        for (std::size_t offset = 0; offset <= 40; ++offset) {
+            std::string text(48, 'a');
+            text.insert(offset, sequence);
+            const bool expected = to_utf8_lossy(text) == text;
+            EXPECT_EQ(is_valid_utf8(text), expected) << "offset " << offset;
+            text.resize(offset + sequence.size());  // the sequence at the very end
+            EXPECT_EQ(is_valid_utf8(text), to_utf8_lossy(text) == text) << "offset " << offset;
+        }
+    }
+}
+
 TEST(Utf8Test, DecodingGivesScalarValuesAndSkipsIllFormedPartsWhole) {
     const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xE2\x82x\xFF";
     const std::u32string expected = {U'a', U'é', U'€', U'\U0001F600', U'\uFFFD', U'x', U'\uFFFD'};
