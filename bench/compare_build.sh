@@ -15,7 +15,8 @@
 # the duration and put back at the end; the lock file that the tests use keeps them from
 # running meanwhile.
 #
-# The three commands, each starting from an empty output directory:
+# The three commands, each starting from an empty output directory and with the data of the
+# run before written back (sync), so that no earlier run's writing competes with it:
 #   skelda  `skelda build` (one thread);
 #   hugo    `hugo` over a site whose content directory is the campaign, with two one-line
 #           layouts (single and list), no theme, no taxonomies, RSS, sitemap, robots.txt or
