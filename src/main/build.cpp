@@ -81,23 +81,23 @@ Result<std::vector<Note>> build_notes(const BuildPaths& paths, std::ostream& con
         // The page is rendered before the note's line is printed, in the one pass over its
         // Markdown that also finds its tags; what the rendering prints waits in
         // `rendering_console` and follows the line, so the console reads as if the note
-        // had been loaded, then built. A game-master note's page and lines are dropped.
-        // Rendering writes nothing, so what the wiki links find in the output directory is
-        // the same either way.
+        // had been loaded, then built. A game-master note gives no page (its rendering stops
+        // at its tag) and its lines are dropped. Rendering writes nothing, so what the wiki
+        // links find in the output directory is the same either way.
         auto note = read_note(item->path);
         if (!note)
             return std::unexpected(std::move(note.error()));
         rendering_console.str({});
-        const std::string page =
+        const std::optional<std::string> page =
             render_post_collecting_tags(*note, paths.output_dir, rendering_console, context);
-        if (is_mj_only(*note)) {
+        if (!page) {
             console << YELLOW << "Skipped (Only4MJ): " << to_utf8_lossy(item->path) << RESET
                     << "\n";
             continue;
         }
         console << GREEN << "Building: " << to_utf8_lossy(item->path) << RESET << "\n";
         console << rendering_console.view();
-        if (auto written = write_post(note->path, paths.output_dir, page); !written)
+        if (auto written = write_post(note->path, paths.output_dir, *page); !written)
             return std::unexpected(std::move(written.error()));
         if (pages_readable)
             known_pages.add_written(page_file_name(note->path));

@@ -64,13 +64,15 @@ std::vector<std::string> collect_tags(std::string_view markdown) {
 }
 
 void TagScan::collect(std::string_view text) {
-    for (std::string_view tag : tag_matcher_.find_all(text))
+    for (std::string_view tag : tag_matcher_.find_all(text)) {
+        saw_game_master_tag_ = saw_game_master_tag_ || tag == GAME_MASTER_TAG;
         tags_.emplace_back(tag);
+    }
 }
 
 bool is_mj_only(const Note& note) {
     for (const std::string& tag : note.tags) {
-        if (tag == "#MJ")
+        if (tag == GAME_MASTER_TAG)
             return true;
     }
     return false;

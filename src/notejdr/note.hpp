@@ -35,6 +35,9 @@ Result<Note> read_note(std::string path);
 // math are not text events, so they carry no tags either.
 std::vector<std::string> collect_tags(std::string_view markdown);
 
+// The tag that keeps a note with the game master.
+constexpr std::string_view GAME_MASTER_TAG = "#MJ";
+
 // The scan of collect_tags fed one event at a time, in document order, so that a caller
 // already pulling a note's events (the page rendering) gets the same tags without a
 // second parse. `tags` and `tag_matcher` must outlive the scan.
@@ -52,6 +55,8 @@ class TagScan {
         else if (event.kind == EventKind::Text && !in_code_block_)
             collect(event.text);
     }
+    // Whether a tag seen so far is the game master's.
+    bool saw_game_master_tag() const { return saw_game_master_tag_; }
 
   private:
     void collect(std::string_view text);
@@ -59,6 +64,7 @@ class TagScan {
     const TagMatcher& tag_matcher_;
     std::vector<std::string>& tags_;
     bool in_code_block_ = false;
+    bool saw_game_master_tag_ = false;
 };
 
 // True when one of the note's tags is exactly "#MJ": the note stays with the game master.

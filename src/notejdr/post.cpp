@@ -65,12 +65,13 @@ std::string render_page(const Note& note, Source& source, std::string_view outpu
         Post{std::move(body), std::move(tags), std::move(title), std::move(toc)});
 }
 
-// The parser's events, each shown to a tag scan on its way through.
+// The parser's events, each shown to a tag scan on its way through, up to the game
+// master's tag: a note that has it gives no page, so the rest is not rendered.
 class ScannedParser final : public EventSource {
   public:
     ScannedParser(MarkdownParser parser, TagScan& scan) : parser_(std::move(parser)), scan_(scan) {}
     bool next(MdEvent& event) override {
-        if (!parser_.next(event))
+        if (scan_.saw_game_master_tag() || !parser_.next(event))
             return false;
         scan_.see(event);
         return true;
@@ -116,12 +117,16 @@ Result<void> build_post(const Note& note, std::string_view output_dir, std::ostr
                                  render_page(note, text, output_dir, console, context));
 }
 
-std::string render_post_collecting_tags(Note& note, std::string_view output_dir,
-                                        std::ostream& console, const RewriteContext& context) {
+std::optional<std::string> render_post_collecting_tags(Note& note, std::string_view output_dir,
+                                                       std::ostream& console,
+                                                       const RewriteContext& context) {
     note.tags.clear();
     TagScan scan(context.tag_matcher, note.tags);
     ScannedParser events(parse_markdown(note.content, MARKDOWN_OPTIONS), scan);
-    return render_page(note, events, output_dir, console, context);
+    std::string page = render_page(note, events, output_dir, console, context);
+    if (scan.saw_game_master_tag())
+        return std::nullopt;
+    return page;
 }
 
 Result<void> write_post(std::string_view note_path, std::string_view output_dir,

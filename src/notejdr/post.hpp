@@ -2,6 +2,7 @@
 // Markdown through the event rewriting into the site's page and writes it.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -36,10 +37,12 @@ Result<void> build_post(const Note& note, std::string_view output_dir, std::ostr
 // note's line and writes its page, and gets them without a second parse:
 // render_post_collecting_tags renders the page as build_post would and, from the same
 // events, sets `note.tags` to what collect_tags gives (the tag links come from those).
-// Nothing is written; the rewriting's console lines go to `console`. write_post then
-// writes the page as build_post does.
-std::string render_post_collecting_tags(Note& note, std::string_view output_dir,
-                                        std::ostream& console, const RewriteContext& context);
+// A game master's note (is_mj_only) gives no page: its rendering stops at the text that
+// holds its "#MJ" tag, and its tags are those up to that text's. Nothing is written; the
+// rewriting's console lines go to `console`. write_post then writes the page as build_post does.
+std::optional<std::string> render_post_collecting_tags(Note& note, std::string_view output_dir,
+                                                       std::ostream& console,
+                                                       const RewriteContext& context);
 Result<void> write_post(std::string_view note_path, std::string_view output_dir,
                         std::string_view page);
 

@@ -208,7 +208,7 @@ TEST_F(BuildPostTest, OnePassRenderingGivesTheTagsAndPageOfLoadingThenBuilding) 
         "",
         "#pnj, #ville et #pnj\n",
         "# Combat #boss\n\nTexte *#lieu* et `#code`\n\n```\n#include\n```\n\n    #indent\n",
-        "Voir [[Taverne]] et [[Absente|ici]][^1] #MJ\n\n[^1]: Note #fn\n\n{HIDE}\n\n#cache\n",
+        "Voir [[Taverne]] et [[Absente|ici]][^1] #pj\n\n[^1]: Note #fn\n\n{HIDE}\n\n#cache\n",
         "| a #t1 | b |\n|---|---|\n| [lien #t2](x) | ![img #t3](p.png \"T\") |\n",
         "---\ntitre: #meta\n---\n\n## Titre {#ancre}\n",
     };
@@ -224,15 +224,45 @@ TEST_F(BuildPostTest, OnePassRenderingGivesTheTagsAndPageOfLoadingThenBuilding) 
 
         Note read = note("/notes/Grom.md", text, {"#stale"});
         std::ostringstream rendered_console;
-        const std::string rendered =
+        const std::optional<std::string> rendered =
             render_post_collecting_tags(read, dir_, rendered_console, context);
+        ASSERT_TRUE(rendered) << text;
         EXPECT_EQ(read.tags, loaded.tags) << text;
-        EXPECT_EQ(rendered, built) << text;
+        EXPECT_EQ(*rendered, built) << text;
         EXPECT_EQ(rendered_console.str(), built_console.str()) << text;
 
         ASSERT_TRUE(std::filesystem::remove(dir_ + "Grom.html"));
-        ASSERT_TRUE(write_post(read.path, dir_, rendered));
+        ASSERT_TRUE(write_post(read.path, dir_, *rendered));
         EXPECT_EQ(page("Grom.html"), built) << text;
+    }
+}
+
+TEST_F(BuildPostTest, GameMasterNoteGivesNoPageAndIsRenderedOnlyUpToItsTag) {
+    const TagMatcher tag_matcher;
+    KnownPages no_pages;
+    const RewriteContext context{tag_matcher, no_pages};
+    struct Case {
+        std::string text;
+        bool game_masters;
+        std::vector<std::string> tags;  // for the game master's, those up to the text of "#MJ"
+        std::string console;            // what the rendering printed
+    };
+    const std::string missing = "\x1b[91mFichier non créé : " + dir_ + "/Absente\x1b[0m\n";
+    const Case cases[] = {
+        {"#MJ #pnj\n\nVoir [[Absente]] #lieu\n", true, {"#MJ", "#pnj"}, ""},
+        {"Voir [[Absente]] #lieu\n\n#MJ\n\n[[Autre]] #apres\n", true, {"#lieu", "#MJ"}, missing},
+        // Not the game master's: in a code span, in a longer tag, in a code block.
+        {"`#MJ` et #MJeu [[Absente]]\n\n```\n#MJ\n```\n", false, {"#MJeu"}, missing},
+    };
+    for (const Case& c : cases) {
+        Note read = note("/notes/Secret.md", c.text);
+        std::ostringstream console;
+        const std::optional<std::string> rendered =
+            render_post_collecting_tags(read, dir_, console, context);
+        EXPECT_EQ(rendered.has_value(), !c.game_masters) << c.text;
+        EXPECT_EQ(is_mj_only(read), c.game_masters) << c.text;
+        EXPECT_EQ(read.tags, c.tags) << c.text;
+        EXPECT_EQ(console.str(), c.console) << c.text;
     }
 }
 
