@@ -118,16 +118,20 @@ import json, sys
 results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 pages = {"skelda": int(sys.argv[2]), "hugo": int(sys.argv[3]), "floor": int(sys.argv[4])}
 rss = {"skelda": sys.argv[5], "hugo": sys.argv[6], "floor": sys.argv[7]}
-print(f"  {'':8}{'mean':>9}{'user':>8}{'system':>8}{'pages':>7}{'pages/s':>9}{'peak RSS':>12}")
+print(f"  {'':8}{'mean':>9}{'median':>9}{'user':>8}{'system':>8}{'pages':>7}{'pages/s':>9}{'peak RSS':>12}")
 for name in ("skelda", "hugo", "floor"):
     r = results[name]
-    print(f"  {name:8}{r['mean']:8.3f}s{r['user']:7.2f}s{r['system']:7.2f}s"
+    print(f"  {name:8}{r['mean']:8.3f}s{r['median']:8.3f}s{r['user']:7.2f}s{r['system']:7.2f}s"
           f"{pages[name]:7d}{pages[name] / r['mean']:9.0f}{rss[name]:>8} MiB")
-skelda, hugo, floor = (results[k]["mean"] for k in ("skelda", "hugo", "floor"))
-per_second = {k: pages[k] / results[k]["mean"] for k in ("skelda", "hugo")}
-print(f"  skelda/hugo  pages per second: {per_second['skelda'] / per_second['hugo']:.2f}x"
-      f" (target >= 8); time: {hugo / skelda:.2f}x")
-print(f"  skelda/floor time: {skelda / floor:.2f}x (target <= 3)")
+# On a shared machine a short run is now and then slowed by others; the median of the runs
+# is shown beside the mean, and the ratios are given from both.
+for stat in ("mean", "median"):
+    skelda, hugo, floor = (results[k][stat] for k in ("skelda", "hugo", "floor"))
+    per_second = {k: pages[k] / results[k][stat] for k in ("skelda", "hugo")}
+    print(f"  from the {stat}s:")
+    print(f"    skelda/hugo  pages per second: {per_second['skelda'] / per_second['hugo']:.2f}x"
+          f" (target >= 8); notes per second (time): {hugo / skelda:.2f}x")
+    print(f"    skelda/floor time: {skelda / floor:.2f}x (target <= 3)")
 print(f"  CPU (user + system): skelda {results['skelda']['user'] + results['skelda']['system']:.2f} s,"
       f" hugo {results['hugo']['user'] + results['hugo']['system']:.2f} s,"
       f" floor {results['floor']['user'] + results['floor']['system']:.2f} s")

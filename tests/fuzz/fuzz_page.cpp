@@ -3,6 +3,8 @@
 // note file, loaded (tags collected), built into its page through the event rewriter and
 // the templates, and listed in a tag index, all inside a temporary directory. Every note
 // that loads must give a page; a note that does not load must fail only for invalid UTF-8.
+// The build's one-pass rendering must give the same tags, page and console lines, or no
+// page for a game master's note.
 #include <unistd.h>
 
 #include <cstddef>
@@ -16,6 +18,7 @@
 #include "fuzz_support.hpp"
 #include "notejdr/note.hpp"
 #include "notejdr/post.hpp"
+#include "parse/event_rewriter.hpp"
 #include "tag_index/tag_index.hpp"
 #include "types/file.hpp"
 
@@ -57,12 +60,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz_check(!is_valid_utf8(text), "a valid UTF-8 note failed to load");
         return 0;
     }
-    std::ostringstream console;
     std::string output_dir = root + "/out/";
+    // Rendered in one pass first, while the output directory is as build_post finds it.
+    const TagMatcher tag_matcher;
+    KnownPages known_pages;
+    Note read = *read_note(note_path);
+    std::ostringstream one_pass_console;
+    const auto one_pass = render_post_collecting_tags(read, output_dir, one_pass_console,
+                                                      RewriteContext{tag_matcher, known_pages});
+    fuzz_check(one_pass.has_value() == !is_mj_only(*note),
+               "the one-pass rendering disagrees on the game master's tag");
+
+    std::ostringstream console;
     fuzz_check(build_post(*note, output_dir, console).has_value(), "build_post failed");
     auto page = read_file(output_dir + page_file_name(note->path));
     fuzz_check(page && !page->empty(), "no page was written");
     fuzz_check(is_valid_utf8(*page), "the page is not valid UTF-8");
+    if (one_pass) {
+        fuzz_check(*one_pass == *page, "the one-pass rendering gives another page");
+        fuzz_check(read.tags == note->tags, "the one-pass rendering gives other tags");
+        fuzz_check(one_pass_console.str() == console.str(),
+                   "the one-pass rendering prints other lines");
+    }
 
     std::vector<Note> published;
     published.push_back(std::move(*note));
