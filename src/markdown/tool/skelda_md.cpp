@@ -142,7 +142,8 @@ class FlushingSource final : public skelda::EventSource {
     FlushingSource(skelda::EventSource& events, std::string& html) : events_(events), html_(html) {}
 
     bool next(skelda::MdEvent& event) override {
-        flush(FLUSH_SIZE);
+        if (html_.size() >= FLUSH_SIZE)  // the one test most events pay
+            flush(FLUSH_SIZE);
         return events_.next(event);
     }
 
