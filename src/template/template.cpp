@@ -156,8 +156,8 @@ std::string index_href(std::string_view note_path) {
     }
     std::string name = is_valid_utf8(stem) ? std::string(stem) : to_utf8_lossy(stem);
     name += ".html";
-    if (page_href(name) != name) {
-        return std::string(page_href(name));
+    if (const std::string_view href = page_href(name); href != name) {
+        return std::string(href);  // the campaign page, under its final name
     }
     return name;
 }

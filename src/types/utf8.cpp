@@ -72,16 +72,8 @@ char32_t decode_utf8(std::string_view text, std::size_t& pos) {
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t at = 0;
     while (at < bytes.size()) {
-        // Runs of ASCII, most of a note, are checked sixteen or eight bytes at a time, and
-        // passed over up to the first byte that is not ASCII.
-        if (bytes.size() - at >= 16) {
-            std::uint64_t words[2];
-            std::memcpy(words, bytes.data() + at, sizeof words);
-            if (((words[0] | words[1]) & 0x8080808080808080u) == 0) {
-                at += 16;
-                continue;
-            }
-        }
+        // Runs of ASCII, most of a note, are checked eight bytes at a time, and passed over
+        // up to the first byte that is not ASCII.
         if (bytes.size() - at >= 8) {
             std::uint64_t word;
             std::memcpy(&word, bytes.data() + at, sizeof word);

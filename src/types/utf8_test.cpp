@@ -52,7 +52,7 @@ TEST(Utf8Test, ValidityAndLossyConversion) {
 }
 
 TEST(Utf8Test, ValidityHoldsWhereverASequenceFallsAgainstTheWordsChecked) {
-    // The check passes over ASCII sixteen and eight bytes at a time; a sequence, good or
+    // The check passes over ASCII eight bytes at a time; a sequence, good or
     // bad, at every offset of a longer text must get the same answer as the byte-by-byte
     // conversion gives.
     const std::string_view sequences[] = {"\xC3\xA9",     "\xE2\x80\x99", "\xF0\x9F\x98\x80",

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Rendered in one pass first, while the output directory is as build_post finds it.
     const TagMatcher tag_matcher;
     KnownPages known_pages;
-    Note read = *read_note(note_path);
+    Note read = *note;  // its tags are replaced by the rendering's
     std::ostringstream one_pass_console;
     const auto one_pass = render_post_collecting_tags(read, output_dir, one_pass_console,
                                                       RewriteContext{tag_matcher, known_pages});
