@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/markdown/entities_table.inc: every HTML5 named character reference that ends
+"""Writes src/markdown/detail/entities_table.inc: every HTML5 named character reference that ends
 in ";" (from Python's html.entities.html5), sorted by name for a binary search.
 
 Run from the repository root: python3 scripts/gen_entities.py
@@ -45,7 +45,7 @@ def c_string(text: str) -> str:
 
 def main() -> int:
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    target = os.path.join(root, "src", "markdown", "entities_table.inc")
+    target = os.path.join(root, "src", "markdown", "detail", "entities_table.inc")
     entries = sorted(
         (name[:-1], text) for name, text in html.entities.html5.items() if name.endswith(";")
     )

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "markdown/byte_search.hpp"
+#include "markdown/detail/byte_search.hpp"
 #include "markdown/label_map.hpp"
 
 namespace skelda {

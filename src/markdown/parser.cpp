@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "markdown/block_events.hpp"
-#include "markdown/block_parser.hpp"
-#include "markdown/block_tree.hpp"
-#include "markdown/inline_parser.hpp"
-#include "markdown/link_reference.hpp"
-#include "markdown/text_arena.hpp"
+#include "markdown/detail/block_events.hpp"
+#include "markdown/detail/block_parser.hpp"
+#include "markdown/detail/block_tree.hpp"
+#include "markdown/detail/inline_parser.hpp"
+#include "markdown/detail/link_reference.hpp"
+#include "markdown/detail/text_arena.hpp"
 
 namespace skelda {
 

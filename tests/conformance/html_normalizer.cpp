@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "markdown/entities.hpp"
+#include "markdown/detail/entities.hpp"
 
 namespace skelda::conformance {
 

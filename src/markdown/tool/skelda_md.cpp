@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "markdown/detail/huge_pages.hpp"
 #include "markdown/html_writer.hpp"
-#include "markdown/huge_pages.hpp"
 #include "markdown/options.hpp"
 #include "markdown/parser.hpp"
 
