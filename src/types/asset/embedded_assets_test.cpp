@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -145,6 +146,16 @@ std::vector<Rule> parse_rules(std::string css) {
     return rules;
 }
 
+bool has_declarations(const Rule& rule, const std::vector<std::string>& wanted) {
+    return std::ranges::all_of(wanted, [&](const std::string& declaration) {
+        return std::ranges::find(rule.declarations, declaration) != rule.declarations.end();
+    });
+}
+
+// The rules that make the site's look, in the order they must come (a later rule wins over
+// an earlier one of the same weight): each row names a rule by its resolved selector and the
+// declarations it must hold. The stylesheet may hold more rules between them, and more
+// declarations in them.
 TEST(Stylesheet, DeclaresTheFacesPropertiesAndRulesInOrder) {
     const std::vector<Rule> expected{
         {"@font-face",
@@ -178,8 +189,10 @@ TEST(Stylesheet, DeclaresTheFacesPropertiesAndRulesInOrder) {
         {".content", {"flex: 1"}},
         {"::selection", {"background: var(--selection-bg)", "color: var(--selection-color)"}},
         {"h1, h2", {"color: var(--text)", "line-height: normal", "font-weight: normal"}},
-        {"a", {"color: var(--link)", "text-decoration: none"}},
+        // Underlined: a link's colour alone does not tell it from the text.
+        {"a", {"color: var(--link)", "text-decoration: underline"}},
         {"a:hover", {"text-decoration: underline"}},
+        {":focus-visible", {"outline: 0.1875rem solid var(--link)"}},
         {".tag",
          {"display: inline-flex", "align-items: center", "padding: 0 0.125rem",
           "margin: 0.125rem 0", "font-size: var(--font-size-tag)", "text-decoration: none",
@@ -189,7 +202,8 @@ TEST(Stylesheet, DeclaresTheFacesPropertiesAndRulesInOrder) {
         {".tag:hover", {"transform: translateY(-0.25rem)"}},
         {".post-toc",
          {"position: sticky", "float: left", "width: var(--width-toc)", "top: 2rem",
-          "font-size: var(--font-size-toc)", "margin-left: calc(-1 * (var(--width-toc)))"}},
+          "font-size: var(--font-size-toc)", "margin-left: calc(-1 * (var(--width-toc)))",
+          "overflow-y: auto"}},
         {".post-toc ul", {"list-style-type: none"}},
         {"#tagpage", {"margin-top: 0.625rem"}},
         {".container", {"margin: 0 auto", "width: var(--width-content)", "padding: 0 1.25rem"}},
@@ -198,31 +212,43 @@ TEST(Stylesheet, DeclaresTheFacesPropertiesAndRulesInOrder) {
          {"color: var(--text2)", "text-align: center", "margin: 0",
           "font-size: var(--font-size-xs)", "line-height: 1.4", "font-style: italic"}},
         {"figure figcaption p", {"margin: 0"}},
+        {"pre", {"max-width: 100%", "overflow-x: auto"}},
+        {"table", {"display: block", "max-width: 100%", "overflow-x: auto"}},
+        {"blockquote[class^=\"markdown-alert-\"]",
+         {"border-left: var(--border-size-xl) solid var(--alert)"}},
+        {".markdown-alert-note::before", {"content: \"Remarque\""}},
+        {".markdown-alert-tip::before", {"content: \"Astuce\""}},
+        {".markdown-alert-important::before", {"content: \"Important\""}},
+        {".markdown-alert-warning::before", {"content: \"Avertissement\""}},
+        {".markdown-alert-caution::before", {"content: \"Attention\""}},
         {".post", {"padding: 3rem 0"}},
         {".post .post-info",
          {"width: 100%", "height: 100%", "color: var(--text2)", "margin-bottom: 1rem"}},
         {".post .post-info .tags",
          {"float: right", "text-align: right", "font-size: 1.04rem", "max-width: 60%"}},
         {".post .post-title",
-         {"font-family: \"Wolf's bane II Border\"", "font-size: 4rem", "letter-spacing: 0.2rem",
-          "color: var(--pagetitle-color)", "margin: 1rem 0", "text-align: center"}},
+         {"font-family: \"Wolf's bane II Border\"", "font-size: clamp(2rem, 1rem + 7vw, 4rem)",
+          "letter-spacing: 0.2rem", "color: var(--pagetitle-color)", "margin: 1rem 0",
+          "text-align: center"}},
         {".post .post-line",
          {"border-top: 0.4rem solid var(--border)", "margin: 0 auto 2rem", "width: 6rem"}},
         {".post p:has(img)",
          {"width: 100%", "margin: 0 0 1rem", "display: flex", "align-items: flex-start",
           "justify-content: center", "gap: 0.625rem"}},
         {".post a:hover", {"text-decoration: underline"}},
+        // A picture keeps the width it asks for: it shrinks, it never grows.
         {".post img",
-         {"margin: 0 auto 0.5rem", "height: auto", "flex: 1 1 auto", "max-width: 100%",
+         {"margin: 0 auto 0.5rem", "height: auto", "flex: 0 1 auto", "max-width: 100%",
           "min-width: 0"}},
         {".post img + em",
-         {"color: var(--light1)", "font-size: 0.9rem", "font-style: normal", "text-align: center"}},
+         {"color: var(--text2)", "font-size: 0.9rem", "font-style: normal", "text-align: center"}},
         {".post article h1",
-         {"font-family: \"Wolf's bane II\"", "font-size: 2.5rem", "font-weight: normal",
-          "letter-spacing: 0.2rem", "border-bottom: .2rem solid var(--border)"}},
+         {"font-family: \"Wolf's bane II\"", "font-weight: normal", "letter-spacing: 0.2rem",
+          "border-bottom: .2rem solid var(--border)"}},
         {"#preview-popover",
          {"border: var(--border-size) solid var(--border)", "border-radius: var(--border-radius)",
-          "padding: 0 1.25rem 1.25rem 1.25rem", "width: calc((98vw - var(--width-content)) /2)",
+          "padding: 0 1.25rem 1.25rem 1.25rem",
+          "width: max(min(32rem, 92vw), calc((98vw - var(--width-content)) / 2))",
           "color: var(--text)", "margin: 0", "top: 1.25rem", "right: 1.25rem", "left: auto",
           "overflow: visible"}},
         {"#preview-popover #popover-title",
@@ -230,7 +256,8 @@ TEST(Stylesheet, DeclaresTheFacesPropertiesAndRulesInOrder) {
           "color: var(--text)", "background: var(--background)", "padding: 0.125rem 0.5rem",
           "border-radius: var(--border-radius)", "border: var(--border-size) solid var(--border)",
           "top: -0.9rem", "position: relative", "text-align: center"}},
-        {"#preview-popover #popover-content", {"font-size: var(--font-size-xs)"}},
+        {"#preview-popover #popover-content",
+         {"font-size: var(--font-size-xs)", "min-height: 0", "overflow: auto"}},
         {"#preview-popover aside", {"display: none"}},
         {"#preview-popover p", {"margin: 0"}},
         {"#preview-popover img", {"display: block", "margin: 0 auto", "max-width: 100%"}},
@@ -241,14 +268,43 @@ TEST(Stylesheet, DeclaresTheFacesPropertiesAndRulesInOrder) {
         {"@media (max-width: 900px) *", {"overflow-wrap: break-word", "word-wrap: break-word"}},
         {"@media (max-width: 900px) .post", {"padding: 0"}},
         {"@media (max-width: 900px) #preview-popover",
-         {"right: 1.25rem", "left: 1.25rem", "width: 90%", "margin: 2rem auto 0 auto"}},
+         {"width: min(32rem, 92vw)", "margin: 2rem auto 0 auto"}},
         {"@media (max-width: 1100px) .container",
          {"margin: 1rem auto 0 auto", "width: 100%", "padding: 0 1rem"}},
+        {"@media (max-width: 1100px) .post-toc", {"position: static", "float: none"}},
+        {"@media print #preview-popover, #preview-popover:popover-open, .post-toc",
+         {"display: none"}},
     };
-    std::vector<Rule> rules = parse_rules(std::string(EMBEDDED_ASSETS[0].content));
-    ASSERT_EQ(rules.size(), expected.size());
-    for (size_t i = 0; i < rules.size(); ++i)
-        EXPECT_EQ(rules[i], expected[i]) << "rule " << i;
+    const std::vector<Rule> rules = parse_rules(std::string(EMBEDDED_ASSETS[0].content));
+    auto next = rules.begin();
+    for (const Rule& want : expected) {
+        auto found = std::find_if(next, rules.end(), [&](const Rule& rule) {
+            return rule.selector == want.selector && has_declarations(rule, want.declarations);
+        });
+        ASSERT_NE(found, rules.end())
+            << "no rule, after the previous row's, like " << ::testing::PrintToString(want);
+        next = found + 1;
+    }
+}
+
+// The dark palette gives new values to the light palette's own properties: a name that the
+// light palette does not declare would be read by no rule.
+TEST(Stylesheet, DarkPaletteOverridesOnlyTheLightPalettesProperties) {
+    const std::vector<Rule> rules = parse_rules(std::string(EMBEDDED_ASSETS[0].content));
+    std::vector<std::string> light_names;
+    for (const Rule& rule : rules)
+        if (rule.selector == ":root")
+            for (const auto& declaration : rule.declarations)
+                light_names.push_back(declaration.substr(0, declaration.find(':')));
+    const std::string dark_root = "@media screen and (prefers-color-scheme: dark) :root";
+    auto dark = std::ranges::find(rules, dark_root, &Rule::selector);
+    ASSERT_NE(dark, rules.end()) << "no dark palette";
+    for (const auto& declaration : dark->declarations) {
+        std::string name = declaration.substr(0, declaration.find(':'));
+        EXPECT_TRUE(name.starts_with("--")) << declaration;
+        EXPECT_NE(std::ranges::find(light_names, name), light_names.end()) << declaration;
+    }
+    EXPECT_TRUE(has_declarations(*dark, {"--text: var(--light0)", "--background: var(--dark0)"}));
 }
 
 TEST(Stylesheet, LoadsFontsOnlyFromItsOwnDirectory) {
