@@ -1,13 +1,18 @@
 // Builds a campaign with the real site build, serves the output over HTTP on 127.0.0.1
 // and reads it in headless Chromium as a reader would: fonts, tag chips, link previews,
-// layout at three widths (with screenshots) and the validity of every page.
+// every page at five widths from a phone's to a desktop's (with screenshots), contrast in
+// the light and dark schemes, print, and the validity of every page.
 //
 //   node site_test.mjs --builder BUILD_SITE --notes NOTES_DIR --screenshots DIR
-//                      [--label NAME] [--fixture] [--site PREBUILT_DIR] [--keep]
+//                      [--label NAME] [--fixture] [--site PREBUILT_DIR] [--run RUN_SCRIPT]
+//                      [--keep]
 //
 // --fixture adds the checks that rely on the notes of tests/browser/fixture (a link to a
-// page without an article, a link whose fetch fails, private text that must not show).
+// page without an article, a link whose fetch fails, private text that must not show, a
+// note with a long code line, a wide table, sized pictures and alerts).
 // --site reads an already built site instead of building one.
+// --run serves the site a second time with the project's `RUN_SCRIPT view` and reads a
+// link preview through it.
 // The Chromium executable is /usr/bin/chromium, or $SKELDA_CHROMIUM.
 
 import { spawnSync } from 'node:child_process';
@@ -22,6 +27,10 @@ import { check_fonts } from './checks/fonts.mjs';
 import { check_tag_chips } from './checks/tag_chips.mjs';
 import { check_popover, check_fixture_popovers } from './checks/popover.mjs';
 import { check_layout } from './checks/layout.mjs';
+import { check_contrast } from './checks/contrast.mjs';
+import { check_print } from './checks/print.mjs';
+import { check_view_server } from './checks/view_server.mjs';
+import { FIXTURE } from './checks/common.mjs';
 import { survey_pages, check_validity } from './checks/validity.mjs';
 
 function parse_arguments(argv) {
@@ -38,6 +47,7 @@ function parse_arguments(argv) {
       case '--site': options.site = value(); break;
       case '--screenshots': options.screenshots = value(); break;
       case '--label': options.label = value(); break;
+      case '--run': options.run = value(); break;
       case '--fixture': options.fixture = true; break;
       case '--keep': options.keep = true; break;
       default: throw new Error(`unknown argument ${name}`);
@@ -148,7 +158,19 @@ async function main() {
         check_fixture_popovers(context),
       );
     }
-    await report.run('layout at 1280, 1000 and 800 pixels wide', () => check_layout(context));
+    const showcase = options.fixture ? [FIXTURE.showcase] : [];
+    await report.run('every page at 320, 390, 800, 1000 and 1280 pixels wide, and the longest preview', () =>
+      check_layout(context, showcase),
+    );
+    await report.run('text, links, tag chips of every hue and focus are readable in light and dark', () =>
+      check_contrast(context),
+    );
+    await report.run('printed pages are black on white, without preview or table of contents', () =>
+      check_print(context, showcase),
+    );
+    if (options.run) {
+      await report.run('./run view serves the site with working previews', () => check_view_server(context, options.run));
+    }
   } catch (error) {
     report.current = 'set-up';
     report.fail(error.message);

@@ -26,7 +26,7 @@ export function site_path(url) {
 // The notes of tests/browser/fixture and what the checks expect of them.
 export const FIXTURE = {
   // Pages that must exist, and one note for the game master only that must not.
-  pages: ['index.html', 'Grom.html', 'Taverne du Pendu.html', 'Archives.html', 'tags.html'],
+  pages: ['index.html', 'Grom.html', 'Taverne du Pendu.html', 'Archives.html', 'Grimoire.html', 'tags.html'],
   absent_pages: ['Secret du MJ.html', 'Une aventure de Vastmoor.html'],
   // Text that only the game master may read: a #MJ note and the tail after {HIDE}.
   private_text: ['ancien espion', 'trésor caché sous le comptoir'],
@@ -38,4 +38,7 @@ export const FIXTURE = {
   no_article_link: { href: 'tags.html' },
   failing_link: { href: 'Archives.html' },
   other_link: { href: 'Taverne du Pendu.html', shows: ['La taverne sent le houblon'] },
+  // A note that tries the layout: a long word, a long code line, a wide table, pictures
+  // that ask for a width, a picture with its caption, and the five kinds of alert.
+  showcase: 'Grimoire.html',
 };

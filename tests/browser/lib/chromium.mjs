@@ -201,13 +201,32 @@ export class Page extends EventEmitter {
     return this.browser.send(method, params, this.session_id);
   }
 
-  async set_viewport(width, height) {
+  // A window of `width` by `height` CSS pixels. A phone (`mobile`) has scrollbars that
+  // float over the page instead of taking a strip of its width.
+  async set_viewport(width, height, { mobile = false } = {}) {
     await this.send('Emulation.setDeviceMetricsOverride', {
       width,
       height,
       deviceScaleFactor: 1,
-      mobile: false,
+      mobile,
     });
+  }
+
+  // The media type ('screen' or 'print') and colour scheme ('light' or 'dark') that the
+  // page's media queries see.
+  async emulate_media({ media = 'screen', scheme = 'light' } = {}) {
+    await this.send('Emulation.setEmulatedMedia', {
+      media,
+      features: [{ name: 'prefers-color-scheme', value: scheme }],
+    });
+  }
+
+  // One press of a key that moves the focus or acts on it ('Tab', 'Enter').
+  async press_key(key) {
+    const codes = { Tab: 9, Enter: 13 };
+    const event = { key, code: key, windowsVirtualKeyCode: codes[key], nativeVirtualKeyCode: codes[key] };
+    await this.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...event });
+    await this.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
   }
 
   // Resolves with the first `method` event whose parameters satisfy `predicate`. A caller
