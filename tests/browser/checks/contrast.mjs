@@ -75,7 +75,7 @@ const READ_COLOURS = `(() => {
     const bg = background_of(quote);
     const fg = rgba(before.color);
     return { kind: quote.className, title: before.content, display: before.display,
-             fg: css(fg), bg: css(bg), ratio: ratio(fg, bg),
+             fg: css(fg), bg: css(bg), ratio: ratio(fg, bg), bar_colour: css(rgba(getComputedStyle(quote).borderLeftColor)),
              bar: getComputedStyle(quote).borderLeftStyle + ' ' + getComputedStyle(quote).borderLeftWidth,
              bar_ratio: ratio(rgba(getComputedStyle(quote).borderLeftColor), bg) };
   });
@@ -147,6 +147,14 @@ function check_colours(report, where, found) {
       `${where}: the title of the ${alert.kind} alert is ${alert.fg} on ${alert.bg}, contrast ${alert.ratio.toFixed(2)}:1`);
     report.expect(alert.bar.startsWith('solid') && alert.bar_ratio >= OUTLINE_RATIO,
       `${where}: the ${alert.kind} alert has no visible coloured bar (${alert.bar}, contrast ${alert.bar_ratio.toFixed(2)}:1)`);
+  }
+  // Each kind its own colour, the same for its bar and its title.
+  const colours = new Map(found.alerts.map((alert) => [alert.kind, alert.bar_colour]));
+  report.expect(new Set(colours.values()).size === colours.size,
+    `${where}: alerts of different kinds share a colour: ${[...colours].map(([kind, colour]) => `${kind} ${colour}`).join(', ')}`);
+  for (const alert of found.alerts) {
+    report.expect(alert.fg === alert.bar_colour,
+      `${where}: the ${alert.kind} alert's title is ${alert.fg} and its bar ${alert.bar_colour}`);
   }
   for (const link of found.links) {
     report.expect(link.underlined || link.bolder,
