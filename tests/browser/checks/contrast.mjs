@@ -86,7 +86,8 @@ const READ_COLOURS = `(() => {
              underlined: style.textDecorationLine.includes('underline'),
              bolder: Number(style.fontWeight) >= 600 && Number(around.fontWeight) < 600 };
   });
-  return { texts, alerts, links };
+  const page_background = background_of(document.body);
+  return { texts, alerts, links, page_background: css(page_background), page_luminance: luminance(page_background) };
 })()`;
 
 // Tag chips of every hue, added to the page where its chips are, measured and removed.
@@ -171,30 +172,41 @@ async function check_focus(page, report, where, expected_what) {
     `${where}: the focus outline of ${focus.what} has a contrast of ${focus.ratio.toFixed(2)}:1 < ${OUTLINE_RATIO}:1`);
 }
 
-export async function check_contrast({ page, survey, report, screenshots, label }) {
-  const index = survey.pages.get('index.html');
-  const preview = index?.triggers[0];
-  for (const scheme of ['light', 'dark']) {
-    await page.emulate_media({ scheme });
-    await set_width(page, 1280);
-    let saw_alerts = 0;
-    for (const file of survey.files) {
-      const found = survey.pages.get(file);
-      await page.goto(found.url);
-      const colours = await page.evaluate(READ_COLOURS);
-      saw_alerts += colours.alerts.length;
-      check_colours(report, `${file} (${scheme})`, colours);
-    }
-    if (label === 'fixture') {
-      report.expect(saw_alerts === 5, `the fixture's alerts: ${saw_alerts} shown (${scheme}), expected the five kinds`);
-    }
+const SCHEMES = ['light', 'dark'];
 
+export async function check_contrast({ page, survey, report, screenshots, label }) {
+  await set_width(page, 1280);
+  // Each page once, read in one scheme and then the other.
+  const alerts_seen = new Map(SCHEMES.map((scheme) => [scheme, 0]));
+  for (const file of survey.files) {
+    await page.goto(survey.pages.get(file).url);
+    for (const scheme of SCHEMES) {
+      await page.emulate_media({ scheme });
+      const colours = await page.evaluate(READ_COLOURS);
+      alerts_seen.set(scheme, alerts_seen.get(scheme) + colours.alerts.length);
+      check_colours(report, `${file} (${scheme})`, colours);
+      // The dark rooms' palette is dark, the light one light.
+      report.expect(scheme === 'dark' ? colours.page_luminance < 0.1 : colours.page_luminance > 0.5,
+        `${file} (${scheme}): the page's background is ${colours.page_background}`);
+    }
+  }
+  if (label === 'fixture') {
+    for (const [scheme, seen] of alerts_seen) {
+      report.expect(seen === 5, `the fixture's alerts: ${seen} shown (${scheme}), expected the five kinds`);
+    }
+  }
+  for (const scheme of SCHEMES) {
+    await page.emulate_media({ scheme });
     const hues = await page.evaluate(READ_HUES);
     for (const chip of hues.low) {
       report.fail(`a tag chip of hue ${chip.hue} (${scheme}) is ${chip.fg} on ${chip.bg}, contrast ${chip.ratio.toFixed(2)}:1`);
     }
+  }
 
-    if (!index) continue;
+  const index = survey.pages.get('index.html');
+  const preview = index?.triggers[0];
+  for (const scheme of index ? SCHEMES : []) {
+    await page.emulate_media({ scheme });
     // The keyboard: the first stops of the page (tag chips, then links), then the button.
     await page.goto(index.url);
     for (let stop = 1; stop <= 3; stop++) {
