@@ -72,7 +72,10 @@ export async function check_print({ page, survey, report, screenshots, label }, 
           `${at}: a page break may fall inside or right after a ${element.tag} (${element.inside}, ${element.after})`);
       }
     }
-    if (file === 'index.html') await page.screenshot(path.join(screenshots, `${label}-print-800.png`));
+    if (file === 'index.html') {
+      await page.evaluate('scrollTo(0, 0), true');
+      await page.screenshot(path.join(screenshots, `${label}-print-800.png`));
+    }
   }
   await page.emulate_media({ media: 'screen' });
 }
