@@ -26,7 +26,8 @@ export function site_path(url) {
 // The notes of tests/browser/fixture and what the checks expect of them.
 export const FIXTURE = {
   // Pages that must exist, and one note for the game master only that must not.
-  pages: ['index.html', 'Grom.html', 'Taverne du Pendu.html', 'Archives.html', 'Grimoire.html', 'tags.html'],
+  // Chroniques.html has a table of contents taller than the window.
+  pages: ['index.html', 'Grom.html', 'Taverne du Pendu.html', 'Archives.html', 'Grimoire.html', 'Chroniques.html', 'tags.html'],
   absent_pages: ['Secret du MJ.html', 'Une aventure de Vastmoor.html'],
   // Text that only the game master may read: a #MJ note and the tail after {HIDE}.
   private_text: ['ancien espion', 'trésor caché sous le comptoir'],

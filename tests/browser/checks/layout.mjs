@@ -166,8 +166,6 @@ function check_page(report, file, width, m) {
         `${at}: the table of contents (right edge ${px(m.toc.right)}) runs into the text (left edge ${px(m.article.left)})`);
       report.expect(m.toc.top < m.article_top + 4 * rem,
         `${at}: the table of contents is not beside the start of the article (top ${px(m.toc.top)} vs ${px(m.article_top)})`);
-      report.expect(m.toc.bottom <= HEIGHT + 1,
-        `${at}: the table of contents runs below the window (bottom ${px(m.toc.bottom)})`);
     } else {
       // Above the note's first heading, within the column.
       report.expect(m.toc.left >= m.article.left - 1 && m.toc.right <= m.article.right + 1,
@@ -203,6 +201,27 @@ function check_page(report, file, width, m) {
       `${at}: a ${block.tag} (${px(block.box.left)} to ${px(block.box.right)}) leaves the column`);
     report.expect(!block.overflows || block.scrolls, `${at}: a ${block.tag} wider than the column does not scroll`);
   }
+}
+
+// Scrolled past the start of the article, the table of contents beside it stays in view:
+// wholly inside the window, scrolling by itself when its entries are more than it holds.
+const TOC_SCROLLED = `(async () => {
+  const toc = document.querySelector('.post aside.post-toc');
+  scrollTo(0, scrollY + document.querySelector('.post article').getBoundingClientRect().top + 200);
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  const r = toc.getBoundingClientRect();
+  const result = { top: r.top, bottom: r.bottom, scrolled_by: scrollY,
+                   overflows: toc.scrollHeight > toc.clientHeight + 1,
+                   scrolls: ['auto', 'scroll'].includes(getComputedStyle(toc).overflowY) };
+  scrollTo(0, 0);
+  return result;
+})()`;
+
+function check_scrolled_toc(report, file, width, t) {
+  const at = `${file} at ${width}px, scrolled down ${px(t.scrolled_by)}`;
+  report.expect(t.top >= 0 && t.bottom <= HEIGHT + 1,
+    `${at}: the table of contents (${px(t.top)} to ${px(t.bottom)}) is not within the window`);
+  report.expect(!t.overflows || t.scrolls, `${at}: the table of contents holds more than it shows and does not scroll`);
 }
 
 const POPOVER = `(() => {
@@ -294,7 +313,9 @@ export async function check_layout({ page, survey, report, screenshots, label },
     for (const width of WIDTHS) {
       await set_width(page, width);
       await page.evaluate('scrollTo(0, 0), new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)))');
-      check_page(report, file, width, await page.evaluate(MEASURE));
+      const measured = await page.evaluate(MEASURE);
+      check_page(report, file, width, measured);
+      if (width > WIDE && measured.toc) check_scrolled_toc(report, file, width, await page.evaluate(TOC_SCROLLED));
       if (shots.includes(file)) {
         const name = file === 'index.html' ? `${label}-${width}.png` : `${label}-${path.parse(file).name}-${width}.png`;
         await page.screenshot(path.join(screenshots, name));
