@@ -126,15 +126,17 @@ def png(width, height, pixel):
             chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
 
 
-def island_map(width=192, height=128, seed=7):
-    """A small map: sea, an island of moor with a darker bog, and a red port."""
+def island_map(width=960, height=640, seed=7):
+    """A map: sea, an island of moor with a darker bog, and a red port. It is large enough
+    to stay sharp at the widths the sample's notes ask for on a phone's dense screen."""
     rng = random.Random(seed)
     bumps = [(rng.uniform(0.3, 0.7) * width, rng.uniform(0.3, 0.7) * height,
               rng.uniform(0.08, 0.2) * width) for _ in range(6)]
     port = (int(width * 0.3), int(height * 0.62))
+    port_radius = max(2, width // 96)
 
     def pixel(x, y):
-        if abs(x - port[0]) <= 2 and abs(y - port[1]) <= 2:
+        if abs(x - port[0]) <= port_radius and abs(y - port[1]) <= port_radius:
             return (0x80, 0x26, 0x1B)
         land = sum(max(0.0, 1 - ((x - bx) ** 2 + (y - by) ** 2) / r ** 2) for bx, by, r in bumps)
         if land > 0.9:
