@@ -53,6 +53,8 @@ enum class Element : std::uint8_t {
     Link,
     Image,
     MetadataBlock,
+    Highlight,     // `==text==`
+    CalloutTitle,  // the title line of a callout, first in its block quote
 };
 
 enum class LinkKind : std::uint8_t {
@@ -72,6 +74,9 @@ enum class AlertKind : std::uint8_t { None, Note, Tip, Important, Warning, Cauti
 
 enum class MetadataKind : std::uint8_t { Yaml, Plus };
 
+// Whether a callout folds: `+` after its type shows it open, `-` closed.
+enum class CalloutFold : std::uint8_t { None, Open, Closed };
+
 struct HeadingAttribute {
     std::string_view name;
     std::string_view value;
@@ -87,18 +92,29 @@ struct HeadingData {
     std::span<const HeadingAttribute> attributes;
 };
 
+// Block quotes, and the callout titles inside them (on Open and on Close).
 struct BlockQuoteData {
     AlertKind alert = AlertKind::None;
+    std::string_view callout = {};  // the callout's type, lower-cased; empty: not a callout
+    CalloutFold fold = CalloutFold::None;
+    std::string_view block_id = {};  // `^id` given to the block, or empty; on Open
 };
 
 struct CodeBlockData {
     bool fenced = false;
-    std::string_view info;  // the whole info string of a fenced block, unescaped
+    std::string_view info;           // the whole info string of a fenced block, unescaped
+    std::string_view block_id = {};  // `^id` given to the block, or empty
 };
 
 struct ListData {
     bool ordered = false;  // on Open and on Close
     std::uint64_t start = 1;
+    std::string_view block_id = {};  // `^id` given to the list, or empty; on Open
+};
+
+// Paragraphs and list items that end with a block id carry it; others carry nothing.
+struct BlockIdData {
+    std::string_view block_id;  // with its `^`
 };
 
 struct FootnoteDefinitionData {
@@ -107,6 +123,7 @@ struct FootnoteDefinitionData {
 
 struct TableData {
     std::span<const Alignment> alignments;  // one per column
+    std::string_view block_id = {};         // `^id` given to the table, or empty
 };
 
 struct LinkData {  // links and images
@@ -122,7 +139,7 @@ struct MetadataData {
 
 using ElementData =
     std::variant<std::monostate, HeadingData, BlockQuoteData, CodeBlockData, ListData,
-                 FootnoteDefinitionData, TableData, LinkData, MetadataData>;
+                 FootnoteDefinitionData, TableData, LinkData, MetadataData, BlockIdData>;
 
 struct MdEvent {
     EventKind kind = EventKind::Text;

@@ -323,30 +323,74 @@ class HtmlWriter {
         }
     }
 
+    // ` id="^id"` when the block has a block id.
+    void block_id(std::string_view id) {
+        if (id.empty())
+            return;
+        out_.append(" id=\"");
+        escape_attribute(id, out_);
+        out_.push_back('"');
+    }
+
+    // An element that has no payload but may carry a block id: "<p>" or "<li>".
+    void open_plain_block(const MdEvent& event, std::string_view open_tag) {
+        const BlockIdData* id = std::get_if<BlockIdData>(&event.data);
+        if (id == nullptr) [[likely]] {
+            prefixed(open_tag);
+            return;
+        }
+        prefixed(open_tag.substr(0, open_tag.size() - 1));
+        block_id(id->block_id);
+        literal(">");
+    }
+
+    void open_block_quote(const BlockQuoteData& quote) {
+        if (quote.callout.empty()) {
+            prefixed("<blockquote");
+            block_id(quote.block_id);
+            out_.append(alert_class(quote.alert));
+            literal(">\n");
+            return;
+        }
+        prefixed(quote.fold == CalloutFold::None ? "<div" : "<details");
+        block_id(quote.block_id);
+        out_.append(" class=\"callout\" data-callout=\"");
+        escape_attribute(quote.callout, out_);
+        literal(quote.fold == CalloutFold::Open ? "\" open>\n" : "\">\n");
+    }
+
     void open(const MdEvent& event) {
         switch (event.element) {
             case Element::Paragraph:
-                prefixed("<p>");
+                open_plain_block(event, "<p>");
                 break;
             case Element::Heading:
                 open_heading(data_of<HeadingData>(event));
                 break;
-            case Element::BlockQuote: {
-                const AlertKind alert = data_of<BlockQuoteData>(event).alert;
-                prefixed("<blockquote");
-                out_.append(alert_class(alert));
-                literal(">\n");
+            case Element::BlockQuote:
+                open_block_quote(data_of<BlockQuoteData>(event));
                 break;
-            }
+            case Element::CalloutTitle:
+                prefixed(data_of<BlockQuoteData>(event).fold == CalloutFold::None
+                             ? "<div class=\"callout-title\">"
+                             : "<summary class=\"callout-title\">");
+                break;
             case Element::CodeBlock: {
                 const CodeBlockData& code = data_of<CodeBlockData>(event);
                 if (!at_line_start_)
                     out_.push_back('\n');
                 const std::string_view language = code.fenced ? code_language(code.info) : "";
-                if (language.empty()) {
-                    literal("<pre><code>");
+                if (!code.block_id.empty()) {
+                    out_.append("<pre");
+                    block_id(code.block_id);
+                    out_.push_back('>');
                 } else {
-                    out_.append("<pre><code class=\"language-");
+                    out_.append("<pre>");
+                }
+                if (language.empty()) {
+                    literal("<code>");
+                } else {
+                    out_.append("<code class=\"language-");
                     escape_attribute(language, out_);
                     literal("\">");
                 }
@@ -356,7 +400,16 @@ class HtmlWriter {
                 break;
             case Element::List: {
                 const ListData& list = data_of<ListData>(event);
-                if (!list.ordered) {
+                if (!list.block_id.empty()) {
+                    prefixed(list.ordered ? "<ol" : "<ul");
+                    block_id(list.block_id);
+                    if (list.ordered && list.start != 1) {
+                        out_.append(" start=\"");
+                        append_number(list.start, out_);
+                        out_.push_back('"');
+                    }
+                    literal(">\n");
+                } else if (!list.ordered) {
                     prefixed("<ul>\n");
                 } else if (list.start == 1) {
                     prefixed("<ol>\n");
@@ -368,7 +421,7 @@ class HtmlWriter {
                 break;
             }
             case Element::ListItem:
-                prefixed("<li>");
+                open_plain_block(event, "<li>");
                 break;
             case Element::FootnoteDefinition: {
                 const std::string_view label = data_of<FootnoteDefinitionData>(event).label;
@@ -390,11 +443,17 @@ class HtmlWriter {
                 break;
             case Element::Table: {
                 // Copied: the event's view may die at the next pull.
-                const std::span<const Alignment> alignments = data_of<TableData>(event).alignments;
-                alignments_.assign(alignments.begin(), alignments.end());
+                const TableData& table = data_of<TableData>(event);
+                alignments_.assign(table.alignments.begin(), table.alignments.end());
                 in_table_head_ = false;
                 cell_index_ = 0;
-                literal("<table>");
+                if (!table.block_id.empty()) {
+                    out_.append("<table");
+                    block_id(table.block_id);
+                    literal(">");
+                } else {
+                    literal("<table>");
+                }
                 break;
             }
             case Element::TableHead:
@@ -425,6 +484,9 @@ class HtmlWriter {
                 break;
             case Element::Subscript:
                 literal("<sub>");
+                break;
+            case Element::Highlight:
+                literal("<mark>");
                 break;
             case Element::Link: {
                 const LinkData& link = data_of<LinkData>(event);
@@ -493,8 +555,19 @@ class HtmlWriter {
                 append_level_tag(data_of<HeadingData>(event).level);
                 literal(">\n");
                 break;
-            case Element::BlockQuote:
-                literal("</blockquote>\n");
+            case Element::BlockQuote: {
+                const BlockQuoteData& quote = data_of<BlockQuoteData>(event);
+                if (quote.callout.empty())
+                    literal("</blockquote>\n");
+                else
+                    prefixed(quote.fold == CalloutFold::None ? "</div>\n</div>\n"
+                                                             : "</div>\n</details>\n");
+                break;
+            }
+            case Element::CalloutTitle:
+                literal(data_of<BlockQuoteData>(event).fold == CalloutFold::None
+                            ? "</div>\n<div class=\"callout-content\">\n"
+                            : "</summary>\n<div class=\"callout-content\">\n");
                 break;
             case Element::CodeBlock:
                 literal("</code></pre>\n");
@@ -547,6 +620,9 @@ class HtmlWriter {
                 break;
             case Element::Subscript:
                 literal("</sub>");
+                break;
+            case Element::Highlight:
+                literal("</mark>");
                 break;
             case Element::Link:
                 literal("</a>");

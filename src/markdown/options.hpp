@@ -20,6 +20,12 @@ enum Extension : std::uint32_t {
     EXT_SUPERSCRIPT = 1u << 11,
     EXT_SUBSCRIPT = 1u << 12,
     EXT_WIKILINKS = 1u << 13,
+    // The syntax of notes kept in Obsidian, off in the site's default dialect.
+    EXT_CALLOUTS = 1u << 14,     // a block quote whose first line is `[!type] title`
+    EXT_COMMENTS = 1u << 15,     // `%%` … `%%`, removed before the text is read
+    EXT_HIGHLIGHT = 1u << 16,    // `==text==`
+    EXT_BLOCK_IDS = 1u << 17,    // `^id` at the end of a block, or alone after it
+    EXT_ADMONITIONS = 1u << 18,  // fenced blocks `ad-type`, read as callouts
 };
 
 // A set of extensions; plain CommonMark is the empty set.
@@ -42,5 +48,11 @@ inline constexpr MarkdownOptions MARKDOWN_OPTIONS{
     EXT_TABLES | EXT_FOOTNOTES | EXT_STRIKETHROUGH | EXT_TASKLISTS | EXT_SMART_PUNCTUATION |
     EXT_HEADING_ATTRIBUTES | EXT_YAML_METADATA | EXT_PLUS_METADATA | EXT_MATH | EXT_ALERTS |
     EXT_DEFINITION_LISTS | EXT_SUPERSCRIPT | EXT_SUBSCRIPT | EXT_WIKILINKS};
+
+// The site's dialect and the syntax of notes kept in Obsidian: for the notes of the
+// obsidian style.
+inline constexpr MarkdownOptions OBSIDIAN_OPTIONS{MARKDOWN_OPTIONS.flags | EXT_CALLOUTS |
+                                                  EXT_COMMENTS | EXT_HIGHLIGHT | EXT_BLOCK_IDS |
+                                                  EXT_ADMONITIONS};
 
 }  // namespace skelda

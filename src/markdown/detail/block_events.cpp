@@ -1,5 +1,6 @@
 #include "markdown/detail/block_events.hpp"
 
+#include <algorithm>
 #include <span>
 
 #include "markdown/detail/block_scan.hpp"
@@ -24,6 +25,7 @@ bool is_leaf(BlockKind kind) {
         case BlockKind::Table:
         case BlockKind::MetadataBlock:
         case BlockKind::DefinitionTerm:
+        case BlockKind::CalloutTitle:
             return true;
         default:
             return false;
@@ -57,6 +59,8 @@ Element element_of(BlockKind kind) {
             return Element::Table;
         case BlockKind::MetadataBlock:
             return Element::MetadataBlock;
+        case BlockKind::CalloutTitle:
+            return Element::CalloutTitle;
         default:
             return Element::Paragraph;
     }
@@ -132,6 +136,8 @@ void BlockEventWalker::deliver(const Pending& pending, MdEvent& event) const {
     if (pending.ref != NO_NODE &&
         (pending.kind == EventKind::Open || pending.kind == EventKind::Close)) {
         set_data(tree_.nodes[pending.ref], event.data);
+        if (!tree_.block_ids.empty() && pending.kind == EventKind::Open)
+            set_block_id(pending.ref, event.data);
     } else {
         event.data = std::monostate{};
     }
@@ -139,8 +145,17 @@ void BlockEventWalker::deliver(const Pending& pending, MdEvent& event) const {
 
 void BlockEventWalker::set_data(const BlockNode& n, ElementData& data) const {
     switch (n.kind) {
-        case BlockKind::BlockQuote:
-            data.emplace<BlockQuoteData>().alert = n.alert;
+        case BlockKind::BlockQuote: {
+            BlockQuoteData& quote = data.emplace<BlockQuoteData>();
+            quote.alert = n.alert;
+            if (n.payload != NO_NODE) {
+                quote.callout = tree_.callouts[n.payload].type;
+                quote.fold = tree_.callouts[n.payload].fold;
+            }
+            return;
+        }
+        case BlockKind::CalloutTitle:
+            set_data(tree_.nodes[n.parent], data);
             return;
         case BlockKind::List: {
             ListData& list = data.emplace<ListData>();
@@ -192,6 +207,26 @@ void BlockEventWalker::set_data(const BlockNode& n, ElementData& data) const {
     data = std::monostate{};
 }
 
+void BlockEventWalker::set_block_id(std::uint32_t index, ElementData& data) const {
+    const auto entry =
+        std::lower_bound(tree_.block_ids.begin(), tree_.block_ids.end(), index,
+                         [](const BlockIdEntry& e, std::uint32_t node) { return e.node < node; });
+    if (entry == tree_.block_ids.end() || entry->node != index)
+        return;
+    if (auto* quote = std::get_if<BlockQuoteData>(&data))
+        quote->block_id = entry->id;
+    else if (auto* list = std::get_if<ListData>(&data))
+        list->block_id = entry->id;
+    else if (auto* table = std::get_if<TableData>(&data))
+        table->block_id = entry->id;
+    else if (auto* code = std::get_if<CodeBlockData>(&data))
+        code->block_id = entry->id;
+    else if (std::holds_alternative<std::monostate>(data) &&
+             (tree_.nodes[index].kind == BlockKind::Paragraph ||
+              tree_.nodes[index].kind == BlockKind::ListItem))
+        data = BlockIdData{entry->id};
+}
+
 bool BlockEventWalker::is_tight_paragraph(const BlockNode& paragraph) const {
     if (paragraph.parent == NO_NODE)
         return false;
@@ -238,6 +273,7 @@ void BlockEventWalker::enter(std::uint32_t index) {
             return;
         case BlockKind::Heading:
         case BlockKind::DefinitionTerm:
+        case BlockKind::CalloutTitle:
             start_leaf(index, false, element_of(n.kind));
             return;
         default:

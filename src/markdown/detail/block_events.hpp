@@ -50,6 +50,8 @@ class BlockEventWalker {
     }
     void deliver(const Pending& pending, MdEvent& event) const;
     void set_data(const BlockNode& node, ElementData& data) const;
+    // The block id of node `index`, if it has one, into the payload of its Open.
+    void set_block_id(std::uint32_t index, ElementData& data) const;
     bool next_block_event(MdEvent& event);
     void step();
     void enter(std::uint32_t index);

@@ -141,6 +141,8 @@ bool BlockBuilder::run() {
     }
     while (open_.size() > 1)
         close_tip();
+    if (has(EXT_BLOCK_IDS))
+        attach_block_ids();
     return true;
 }
 
@@ -597,6 +599,11 @@ bool BlockBuilder::start_block_quote(std::uint32_t& container, bool& line_done) 
             line_done = true;
             return true;
         }
+    }
+    if (has(EXT_CALLOUTS) && !partially_consumed_tab_ && start_callout(container)) {
+        alert_opened_ = container;
+        line_done = true;
+        return true;
     }
     return false;
 }

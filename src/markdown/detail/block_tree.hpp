@@ -32,7 +32,8 @@ enum class BlockKind : std::uint8_t {
     HtmlBlock,
     Table,
     MetadataBlock,
-    Removed,  // a paragraph that held only link reference definitions
+    CalloutTitle,  // the first line of a callout, its only line
+    Removed,       // a paragraph that held only link reference definitions, or a block id
 };
 
 // 32 bytes: a text holds about one node per line, and the whole tree lives until the last
@@ -63,8 +64,8 @@ struct BlockNode {
         // List item, definition details: columns of content.
         std::uint32_t content_indent;
         // The others: the node's entry in the side table of its kind (BlockTree::fences,
-        // tables, footnote_labels, heading_attributes, list_starts), or NO_NODE: rare
-        // payloads stay out of the node.
+        // tables, footnote_labels, heading_attributes, list_starts, callouts), or NO_NODE:
+        // rare payloads stay out of the node.
         std::uint32_t payload = NO_NODE;
     };
 };
@@ -75,6 +76,18 @@ struct FenceEntry {
     std::uint32_t length = 0;
     std::uint32_t indent = 0;  // blanks before the opening fence
     std::string_view info;     // unescaped
+};
+
+// A block quote that is a callout: its type, lower-cased, and whether it folds.
+struct CalloutEntry {
+    std::string_view type;
+    CalloutFold fold = CalloutFold::None;
+};
+
+// The block id `^id` given to a node.
+struct BlockIdEntry {
+    std::uint32_t node = 0;
+    std::string_view id;  // with its "^"
 };
 
 struct TableEntry {
@@ -160,6 +173,8 @@ struct BlockTree {
     std::vector<std::string_view> heading_classes;
     std::vector<HeadingAttribute> heading_attribute_list;
     std::vector<std::uint64_t> list_starts;  // of the ordered lists that do not start at 1
+    std::vector<CalloutEntry> callouts;
+    std::vector<BlockIdEntry> block_ids;  // in node order, at most one per node
 };
 
 }  // namespace skelda

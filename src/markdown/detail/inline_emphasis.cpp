@@ -1,4 +1,4 @@
-// Delimiter runs (emphasis, strong, strikethrough, superscript, subscript) and smart
+// Delimiter runs (emphasis, strong, strikethrough, superscript, subscript, highlight) and smart
 // quotes: which runs may open or close, and CommonMark's "process emphasis" pass with one
 // openers-bottom per kind of closer, which keeps the pass linear.
 #include <algorithm>
@@ -57,6 +57,10 @@ Flanking flanking(unsigned char ch, std::size_t length, const Neighbours& n,
         case '^':
             // Superscript works inside words too (1^er^, XIX^e^).
             return {!n.next_space, !n.prev_space};
+        case '=':
+            // Highlight follows the rules of two-tilde strikethrough.
+            return {!n.next_space,
+                    !n.prev_space && (!n.prev_punct || n.next_space || n.next_punct)};
         default:  // '~'
             if (length == 1 && single_tilde_is_subscript)
                 return {!n.next_space, !n.prev_space};
@@ -84,8 +88,8 @@ bool rule_of_three_allows(const Delimiter& opener, const Delimiter& closer) {
 }
 
 // Openers-bottom slots: per closer character, whether it can also open, and its length
-// modulo 3 (the rule of three depends on them); tildes per run length.
-constexpr int BOTTOM_SLOTS = 20;
+// modulo 3 (the rule of three depends on them); tildes per run length; runs of two "=".
+constexpr int BOTTOM_SLOTS = 21;
 
 int bottom_slot(const Delimiter& closer) {
     int variant = (closer.can_open ? 3 : 0) + static_cast<int>(closer.length % 3);
@@ -96,6 +100,8 @@ int bottom_slot(const Delimiter& closer) {
             return 6 + variant;
         case '^':
             return 12 + variant;
+        case '=':  // only runs of two pair
+            return closer.length == 2 ? 20 : -1;
         default:  // '~': only runs of one or two tildes pair
             return closer.length == 1 ? 18 : closer.length == 2 ? 19 : -1;
     }
@@ -242,7 +248,8 @@ void InlineParser::Impl::process_emphasis(std::size_t bottom) {
         while (opener != NONE && delims[opener].pos >= openers_bottom[slot]) {
             const Delimiter& o = delims[opener];
             if (o.can_open && o.ch == c.ch) {
-                if (c.ch == '~' ? o.length == c.length : rule_of_three_allows(o, c)) {
+                if (c.ch == '~' || c.ch == '=' ? o.length == c.length
+                                               : rule_of_three_allows(o, c)) {
                     found = true;
                     break;
                 }
@@ -265,6 +272,9 @@ void InlineParser::Impl::process_emphasis(std::size_t bottom) {
             used = c.length;
             element = c.length == 1 && options.has(EXT_SUBSCRIPT) ? Element::Subscript
                                                                   : Element::Strikethrough;
+        } else if (c.ch == '=') {
+            used = c.length;
+            element = Element::Highlight;
         } else {
             used = o.remaining >= 2 && c.remaining >= 2 ? 2 : 1;
             if (c.ch == '^')

@@ -179,7 +179,7 @@ struct InlineParser::Impl {
     std::int32_t last_delim = NONE;
     // Per delimiter character (see opener_slot), the listed delimiters that can open: a
     // run that can only close, met while there is none, can never pair and is not listed.
-    std::array<std::uint32_t, 5> listed_openers{};
+    std::array<std::uint32_t, 6> listed_openers{};
     static std::size_t opener_slot(unsigned char ch) {
         switch (ch) {
             case '*':
@@ -190,6 +190,8 @@ struct InlineParser::Impl {
                 return 2;
             case '^':
                 return 3;
+            case '=':
+                return 5;
             default:  // quotes
                 return 4;
         }

@@ -67,6 +67,8 @@ InlineParser::Impl::Impl(MarkdownOptions options_, const ReferenceMap& reference
         special['^'] = true;
     if (options.has(EXT_MATH))
         special['$'] = true;
+    if (options.has(EXT_HIGHLIGHT))
+        special['='] = true;
     if (options.has(EXT_SMART_PUNCTUATION)) {
         for (unsigned char c : std::string_view("'\"-."))
             special[c] = true;
@@ -240,6 +242,7 @@ void InlineParser::Impl::scan() {
             case '_':
             case '~':
             case '^':
+            case '=':
                 handle_delimiter_run(at);
                 break;
             case '\'':

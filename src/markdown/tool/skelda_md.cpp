@@ -1,6 +1,6 @@
 // skelda-md: reads Markdown on standard input and writes its HTML on standard output.
 //
-//   skelda-md [--dialect=commonmark|gfm|site] [--ext=NAME,NAME,...]
+//   skelda-md [--dialect=commonmark|gfm|site|obsidian] [--ext=NAME,NAME,...]
 //
 // The site dialect (every extension) is the default. --ext switches on exactly the named
 // extensions instead of a dialect. A bad argument is reported on one line of standard
@@ -46,15 +46,22 @@ constexpr NamedExtension EXTENSIONS[] = {
     {"superscript", skelda::EXT_SUPERSCRIPT},
     {"subscript", skelda::EXT_SUBSCRIPT},
     {"wikilinks", skelda::EXT_WIKILINKS},
+    {"callouts", skelda::EXT_CALLOUTS},
+    {"comments", skelda::EXT_COMMENTS},
+    {"highlight", skelda::EXT_HIGHLIGHT},
+    {"block-ids", skelda::EXT_BLOCK_IDS},
+    {"admonitions", skelda::EXT_ADMONITIONS},
 };
 
 constexpr std::string_view USAGE =
-    "usage: skelda-md [--dialect=commonmark|gfm|site] [--ext=NAME,NAME,...] < in.md > out.html\n"
-    "  --dialect  the extension set: none, GitHub's, or the site's (default: site)\n"
+    "usage: skelda-md [--dialect=commonmark|gfm|site|obsidian] [--ext=NAME,NAME,...]"
+    " < in.md > out.html\n"
+    "  --dialect  the extension set: none, GitHub's, the site's (default: site), or the\n"
+    "             site's with the syntax of notes kept in Obsidian\n"
     "  --ext      exactly these extensions instead: tables, footnotes, strikethrough,\n"
     "             tasklists, smart-punctuation, heading-attributes, yaml-metadata,\n"
     "             plus-metadata, math, alerts, definition-lists, superscript, subscript,\n"
-    "             wikilinks\n";
+    "             wikilinks, callouts, comments, highlight, block-ids, admonitions\n";
 
 // Prints a usage error and gives the exit status for it.
 int usage_error(std::string_view message, std::string_view what) {
@@ -194,6 +201,8 @@ int main(int argc, char** argv) {
                 options = skelda::GFM_OPTIONS;
             } else if (dialect == "site") {
                 options = skelda::MARKDOWN_OPTIONS;
+            } else if (dialect == "obsidian") {
+                options = skelda::OBSIDIAN_OPTIONS;
             } else {
                 return usage_error("unknown dialect", dialect);
             }
