@@ -4,26 +4,26 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
-#include <sstream>
 #include <utility>
 #include <vector>
 
+#include "main/build_plan.hpp"
 #include "notejdr/note.hpp"
 #include "notejdr/post.hpp"
+#include "site/page_names.hpp"
 #include "tag_index/tag_index.hpp"
-#include "template/site_pages.hpp"
 #include "types/asset/copy_images.hpp"
 #include "types/asset/embedded_assets.hpp"
 #include "types/file.hpp"
 #include "types/output_dir_guard.hpp"
 #include "types/utf8.hpp"
-#include "types/walk.hpp"
 
 namespace skelda {
 namespace {
 
 constexpr std::string_view GREEN = "\x1b[92m";
 constexpr std::string_view YELLOW = "\x1b[93m";
+constexpr std::string_view RED = "\x1b[91m";
 constexpr std::string_view RESET = "\x1b[0m";
 
 // A directory this program creates must pass the ownership check of the next build and
@@ -43,69 +43,43 @@ std::optional<std::string_view> extension(std::string_view path) {
     return name.substr(dot + 1);
 }
 
-// Whether files that this process creates with mode 0666 can be read by their owner. The
-// mask is read by setting it and putting it back, which is safe on the build's one thread.
-bool owner_can_read_new_files() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return (mask & S_IRUSR) == 0;
-}
-
-// Walks the notes and writes the page of every note that is not for the game master;
-// returns the published notes, their text released once their page is written (the tag
-// index needs only their paths, names and tags).
-Result<std::vector<Note>> build_notes(const BuildPaths& paths, std::ostream& console) {
+// The published notes' pages, in walk order, each after its line; returns the published
+// notes, their text released once their page is written (the tag index needs only their
+// paths, names and tags). The pages a wiki link finds are known from the plan, so the order
+// in which they are written plays no part in them.
+Result<std::vector<Note>> build_notes(const BuildPlan& plan, const BuildContext& context,
+                                      std::ostream& console) {
+    const std::string& output_dir = context.pages.output_dir();
     std::vector<Note> published_notes;
-    const TagMatcher tag_matcher;
-    KnownPages known_pages;
-    // Only this build writes pages into the directory from here on: the pages it holds now
-    // and those the build writes are all that wiki links can find. Without the listing,
-    // each page is looked for.
-    if (auto listed = list_directory(paths.output_dir))
-        known_pages.limit_to(*listed);
-    const RewriteContext context{tag_matcher, known_pages};
-    // A page the build wrote counts as present without a look only if the build could open
-    // it for reading, which the file-creation mask decides for the files it creates.
-    const bool pages_readable = owner_can_read_new_files();
-    std::ostringstream rendering_console;
-    Walk walk(paths.notes_root);
-    while (auto item = walk.next()) {
-        if (item->is_error())
-            continue;
-        if (!is_note_candidate(item->path)) {
-            walk.skip_directory();
+    for (const PlannedNote& planned : plan.notes) {
+        const std::string shown_path = to_utf8_lossy(planned.path);
+        if (!planned.published) {
+            console << YELLOW << "Skipped (Only4MJ): " << shown_path << RESET << "\n";
             continue;
         }
-        if (item->type != FileType::regular)
-            continue;
-        // The page is rendered before the note's line is printed, in the one pass over its
-        // Markdown that also finds its tags; what the rendering prints waits in
-        // `rendering_console` and follows the line, so the console reads as if the note
-        // had been loaded, then built. A game-master note gives no page (its rendering stops
-        // at its tag) and its lines are dropped. Rendering writes nothing, so what the wiki
-        // links find in the output directory is the same either way.
-        auto note = read_note(item->path);
+        auto note = read_note(planned.path);
         if (!note)
             return std::unexpected(std::move(note.error()));
-        rendering_console.str({});
-        const std::optional<std::string> page =
-            render_post_collecting_tags(*note, paths.output_dir, rendering_console, context);
-        if (!page) {
-            console << YELLOW << "Skipped (Only4MJ): " << to_utf8_lossy(item->path) << RESET
-                    << "\n";
+        RenderedNote rendered = render_note(context, *note);
+        // Only a note changed since it was planned can turn out to be the game master's here.
+        if (!rendered.page) {
+            console << YELLOW << "Skipped (Only4MJ): " << shown_path << RESET << "\n";
             continue;
         }
-        console << GREEN << "Building: " << to_utf8_lossy(item->path) << RESET << "\n";
-        console << rendering_console.view();
-        if (auto written = write_post(note->path, paths.output_dir, *page); !written)
+        console << GREEN << "Building: " << shown_path << RESET << "\n";
+        if (planned.replaced_later)
+            console << RED
+                    << "Page écrasée : " << to_utf8_lossy(output_dir + "/" + planned.page_name)
+                    << " (" << shown_path << ")" << RESET << "\n";
+        console << rendered.console;
+        if (auto written = write_page(output_dir, note->path, *rendered.page); !written)
             return std::unexpected(std::move(written.error()));
-        if (pages_readable)
-            known_pages.add_written(page_file_name(note->path));
-        else
-            known_pages.forget(page_file_name(note->path));
+        note->tags = std::move(rendered.tags);
         std::string().swap(note->content);
         published_notes.push_back(std::move(*note));
     }
+    if (plan.unreadable)
+        return std::unexpected(*plan.unreadable);
     return published_notes;
 }
 
@@ -134,7 +108,16 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console) {
         return written;
     if (auto copied = copy_images(paths.notes_root + "images/", output_dir, console); !copied)
         return copied;
-    auto published_notes = build_notes(paths, console);
+    TagPattern tag_pattern;
+    // Only this build writes into the directory from here on: the pages it holds now and
+    // those the build writes are all that wiki links can find.
+    std::optional<std::vector<std::string>> listed;
+    if (auto names = list_directory(output_dir))
+        listed = std::move(*names);
+    const BuildPlan plan = plan_build(paths.notes_root, output_dir, listed, tag_pattern);
+    const BuildContext context{std::move(tag_pattern),
+                               SitePages(output_dir, std::move(listed), plan.written_pages())};
+    auto published_notes = build_notes(plan, context, console);
     if (!published_notes)
         return std::unexpected(std::move(published_notes.error()));
 

@@ -20,6 +20,7 @@
 #include "main/constants.hpp"
 #include "main/error_report.hpp"
 #include "main/test_support.hpp"
+#include "template/template.hpp"
 #include "types/asset/embedded_assets.hpp"
 
 namespace skelda {
@@ -179,8 +180,8 @@ TEST(Build, CreatedOutputDirectoryIsPrivateWhateverTheUmask) {
 TEST(Build, EarlierFilesStaySameNamedFilesAreReplaced) {
     Campaign c;
     c.note("Une aventure de Vastmoor.md", note_text("Une aventure de Vastmoor", "#Page"));
-    c.note("Taverne.md", note_text("Taverne", "#lieu",
-                                   "La nouvelle taverne. [[Ancienne note]] [[Inconnue]]"));
+    c.note("Taverne.md",
+           note_text("Taverne", "#lieu", "La nouvelle taverne. [[Ancienne note]] [[Inconnue]]"));
     fs::create_directories(c.out);
     write_text(c.out + "Ancienne note.html", "page of a deleted note");
     write_text(c.out + "Taverne.html", std::string(100000, 'x'));
@@ -339,6 +340,136 @@ TEST(Build, TwoNotesWithOneFileNameTheLaterPageWins) {
     std::string tags = c.page("tags.html");
     std::string item = index_item("Taverne.html", "Taverne");
     EXPECT_NE(tags.find(item + item), std::string::npos);
+}
+
+// The notes below `dir` in the order of the walk: depth first, each folder's entries in
+// the order the system lists them.
+std::vector<std::string> walk_order(const std::string& dir) {
+    std::vector<std::string> notes;
+    for (const std::string& name : listing(dir)) {
+        const std::string path = dir + name;
+        if (fs::is_directory(fs::symlink_status(path))) {
+            for (std::string& inner : walk_order(path + "/"))
+                notes.push_back(std::move(inner));
+        } else if (name.ends_with(".md")) {
+            notes.push_back(path);
+        }
+    }
+    return notes;
+}
+
+std::string red(const std::string& text) {
+    return "\x1b[91m" + text + RESET;
+}
+
+// The page of a note as the build writes it, from its expected body, tags and title.
+std::string note_page(const std::string& body, const std::vector<std::string>& tags,
+                      const std::string& title) {
+    std::ostringstream unused;
+    std::string tag_links;
+    for (const std::string& tag : tags)
+        tag_links += render(Tag{tag}, unused);
+    return render_post_page(Post{body, tag_links, title, render(Toc{}, unused)});
+}
+
+std::string popover(const std::string& href, const std::string& text) {
+    return "<a href=\"" + href + "\" class=\"popover-trigger\" title=\"\">" + text + "</a>";
+}
+
+TEST(Build, LinksSeeEveryPageOfTheBuildAndReplacedPagesAreNamed) {
+    Campaign c;
+    c.note("Une aventure de Vastmoor.md", "Voir [[Grom]], [[index]] et [[tags]].\n");
+    c.note("PNJ/Grom.md",
+           "Voir [[Taverne]], [[Grom]], [[Secret]], [[Ancienne]], [[Absente]] et "
+           "[[Une aventure de Vastmoor]].\n\n#pnj\n");
+    c.note("Lieux/Taverne.md", "La taverne. [[Grom]]\n\n#lieu\n");
+    c.note("Archives/Taverne.md", "La vieille taverne. [[Grom]]\n\n#lieu\n");
+    c.note("Secret.md", "#MJ [[Grom]] [[Absente]]\n");
+    c.note("index.md", "Un index.\n");
+    c.note("tags.md", "Des tags.\n");
+    fs::create_directories(c.out);
+    write_text(c.out + "Ancienne.html", "page d'une note supprimée");
+
+    auto built = c.build();
+    ASSERT_TRUE(built) << built.error().message;
+
+    // Each note's lines in walk order; the first of the two Taverne notes, index.md and
+    // tags.md are told that their page will be replaced.
+    const std::vector<std::string> order = walk_order(c.notes);
+    ASSERT_EQ(order.size(), 7u);
+    const std::string first_taverne =
+        *std::find_if(order.begin(), order.end(),
+                      [](const std::string& path) { return path.ends_with("/Taverne.md"); });
+    std::vector<std::string> expected;
+    for (const std::string& path : order) {
+        if (path.ends_with("/Secret.md")) {
+            expected.push_back(skipped(path));
+            continue;
+        }
+        expected.push_back(building(path));
+        const std::string page = fs::path(path).stem().string() + ".html";
+        if (path == first_taverne || page == "index.html" || page == "tags.html")
+            expected.push_back(red("Page écrasée : " + c.out + "/" + page + " (" + path + ")"));
+        if (path.ends_with("/Grom.md")) {
+            expected.push_back(red("Fichier non créé : " + c.out + "/Secret"));
+            expected.push_back(red("Fichier non créé : " + c.out + "/Absente"));
+        }
+    }
+    EXPECT_EQ(c.lines(), expected);
+
+    EXPECT_EQ(c.output_files(), with_embedded({"Ancienne.html", "Grom.html", "Taverne.html",
+                                               "index.html", "tags.html"}));
+    // Forward, backward, to itself, to the campaign page (as index.html) and to a page an
+    // earlier build left: popover links; to a game master's note and to nothing: text.
+    EXPECT_EQ(c.page("Grom.html"),
+              note_page("<p>Voir " + popover("Taverne.html", "Taverne") + ", " +
+                            popover("Grom.html", "Grom") + ", Secret</a>, " +
+                            popover("Ancienne.html", "Ancienne") + ", Absente</a> et " +
+                            popover("index.html", "Une aventure de Vastmoor") + ".</p>\n<p></p>\n",
+                        {"#pnj"}, "Grom"));
+    // The later Taverne note's page is the one left; the rename and the tag index, which
+    // the build writes at its end, are found too.
+    const std::string later_taverne =
+        first_taverne.ends_with("Lieux/Taverne.md") ? "La vieille taverne. " : "La taverne. ";
+    EXPECT_EQ(c.page("Taverne.html"),
+              note_page("<p>" + later_taverne + popover("Grom.html", "Grom") + "</p>\n<p></p>\n",
+                        {"#lieu"}, "Taverne"));
+    EXPECT_EQ(c.page("index.html"), note_page("<p>Voir " + popover("Grom.html", "Grom") + ", " +
+                                                  popover("index.html", "index") + " et " +
+                                                  popover("tags.html", "tags") + ".</p>\n",
+                                              {}, "Une aventure de Vastmoor"));
+    EXPECT_EQ(c.page("Ancienne.html"), "page d'une note supprimée");
+    // Both Taverne notes stand in the tag index, with the one page as target.
+    const std::string item = index_item("Taverne.html", "Taverne");
+    EXPECT_NE(c.page("tags.html").find(item + item), std::string::npos);
+}
+
+TEST(Build, PagesReplacedOnlyWhenTheBuildGoesOnToReplaceThem) {
+    // Without a campaign page the build stops before the rename and the tag index: index.md
+    // and tags.md keep their pages, so nothing is said about them, and links to index and
+    // tags find those notes' pages.
+    Campaign c;
+    c.note("index.md", "Vers [[tags]].\n");
+    c.note("tags.md", "Vers [[index]].\n");
+    auto built = c.build();
+    ASSERT_FALSE(built);
+    EXPECT_EQ(as_set(c.lines()),
+              as_set({building(c.notes + "index.md"), building(c.notes + "tags.md")}));
+    EXPECT_EQ(c.output_files(), with_embedded({"index.html", "tags.html"}));
+    EXPECT_EQ(c.page("index.html"),
+              note_page("<p>Vers " + popover("tags.html", "tags") + ".</p>\n", {}, "index"));
+
+    // A campaign page left by an earlier build is renamed too: index.md is told.
+    Campaign left;
+    left.note("index.md", "Un index.\n");
+    fs::create_directories(left.out);
+    write_text(left.out + "Une aventure de Vastmoor.html", "earlier campaign page");
+    ASSERT_TRUE(left.build());
+    EXPECT_EQ(left.lines(),
+              (std::vector<std::string>{
+                  building(left.notes + "index.md"),
+                  red("Page écrasée : " + left.out + "/index.html (" + left.notes + "index.md)")}));
+    EXPECT_EQ(left.page("index.html"), "earlier campaign page");
 }
 
 TEST(Build, NoteThatIsNotUtf8StopsTheBuildAfterTheEarlierPages) {

@@ -1,14 +1,55 @@
 #include "notejdr/note.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "markdown/parser.hpp"
-#include "parse/tag_matcher.hpp"
 #include "types/file.hpp"
 #include "types/utf8.hpp"
 
 namespace skelda {
+namespace {
+
+bool is_decimal_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int hex_digit_value(char c) {
+    if (is_decimal_digit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The code point of the numeric character reference "&#...;" that starts at `at`, whatever
+// its number of digits (the parser takes fewer, so this never misses one), or nothing.
+std::optional<std::uint32_t> numeric_reference_at(std::string_view text, std::size_t at) {
+    std::size_t i = at + 2;  // after "&#"
+    const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+    if (hex)
+        ++i;
+    const std::size_t digits = i;
+    std::uint32_t value = 0;
+    constexpr std::uint32_t BEYOND_UNICODE = 0x110000;
+    for (; i < text.size(); ++i) {
+        const int digit =
+            hex ? hex_digit_value(text[i]) : (is_decimal_digit(text[i]) ? text[i] - '0' : -1);
+        if (digit < 0)
+            break;
+        value =
+            std::min(value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit), BEYOND_UNICODE);
+    }
+    if (i == digits || i == text.size() || text[i] != ';')
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
 
 std::optional<std::string_view> last_path_component(std::string_view path) {
     std::optional<std::string_view> last;
@@ -27,13 +68,6 @@ std::optional<std::string_view> last_path_component(std::string_view path) {
     return last;
 }
 
-Result<Note> load_note(std::string path) {
-    auto note = read_note(std::move(path));
-    if (note)
-        note->tags = collect_tags(note->content);
-    return note;
-}
-
 Result<Note> read_note(std::string path) {
     auto content = read_file(path);
     if (!content)
@@ -42,7 +76,7 @@ Result<Note> read_note(std::string path) {
         return std::unexpected(Error{"stream did not contain valid UTF-8", {}});
     auto name = last_path_component(path);
     if (!name) {
-        std::fprintf(stderr, "load_note: the note path has no file name\n");
+        std::fprintf(stderr, "read_note: the note path has no file name\n");
         std::abort();
     }
     Note note;
@@ -52,17 +86,6 @@ Result<Note> read_note(std::string path) {
     return note;
 }
 
-std::vector<std::string> collect_tags(std::string_view markdown) {
-    const TagMatcher tag_matcher;
-    std::vector<std::string> tags;
-    TagScan scan(tag_matcher, tags);
-    auto events = parse_markdown(markdown, MARKDOWN_OPTIONS);
-    MdEvent event;
-    while (events.next(event))
-        scan.see(event);
-    return tags;
-}
-
 void TagScan::collect(std::string_view text) {
     for (std::string_view tag : tag_matcher_.find_all(text)) {
         saw_game_master_tag_ = saw_game_master_tag_ || tag == GAME_MASTER_TAG;
@@ -70,12 +93,29 @@ void TagScan::collect(std::string_view text) {
     }
 }
 
-bool is_mj_only(const Note& note) {
-    for (const std::string& tag : note.tags) {
-        if (tag == GAME_MASTER_TAG)
+bool may_hold_game_master_tag(std::string_view markdown) {
+    if (markdown.find("MJ") != std::string_view::npos)
+        return true;
+    for (std::size_t at = markdown.find("&#"); at != std::string_view::npos;
+         at = markdown.find("&#", at + 2)) {
+        const std::optional<std::uint32_t> code = numeric_reference_at(markdown, at);
+        if (code == 'M' || code == 'J')
             return true;
     }
     return false;
+}
+
+bool is_for_game_master(std::string_view markdown, const TagPattern& tag_pattern) {
+    if (!may_hold_game_master_tag(markdown))
+        return false;
+    const TagMatcher tag_matcher(tag_pattern);
+    std::vector<std::string> tags;
+    TagScan scan(tag_matcher, tags);
+    auto events = parse_markdown(markdown, MARKDOWN_OPTIONS);
+    MdEvent event;
+    while (!scan.saw_game_master_tag() && events.next(event))
+        scan.see(event);
+    return scan.saw_game_master_tag();
 }
 
 }  // namespace skelda

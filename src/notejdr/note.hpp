@@ -1,5 +1,5 @@
-// A note of the campaign once loaded: its path, tags, Markdown text and file name, and
-// the test that keeps a note for the game master.
+// A note of the campaign once read: its path, Markdown text and file name; its tags, found
+// while its page is rendered; and the tests that keep a note for the game master.
 #pragma once
 
 #include <optional>
@@ -20,27 +20,20 @@ struct Note {
     std::string file_name;          // last component of `path`, invalid UTF-8 as U+FFFD
 };
 
-// Reads the file at `path` whole. Errors: the operating system's (missing file, a
-// directory, no permission) unchanged, or "stream did not contain valid UTF-8".
+// Reads the file at `path` whole; the tags are left empty (the page rendering finds them).
+// Errors: the operating system's (missing file, a directory, no permission) unchanged, or
+// "stream did not contain valid UTF-8".
 // REQUIRES: `path` ends in a file name (a walk of regular files yields no other); the
 // program stops otherwise.
-Result<Note> load_note(std::string path);
-
-// As load_note, but the tags are left empty: for a caller that collects them itself while
-// it pulls the note's events for another purpose (see TagScan).
 Result<Note> read_note(std::string path);
-
-// The tags of a Markdown text in document order: every match of the tag pattern in the
-// text events of the site's dialect, except inside code blocks. Code spans, raw HTML and
-// math are not text events, so they carry no tags either.
-std::vector<std::string> collect_tags(std::string_view markdown);
 
 // The tag that keeps a note with the game master.
 constexpr std::string_view GAME_MASTER_TAG = "#MJ";
 
-// The scan of collect_tags fed one event at a time, in document order, so that a caller
-// already pulling a note's events (the page rendering) gets the same tags without a
-// second parse. `tags` and `tag_matcher` must outlive the scan.
+// The tags of a note, gathered from its events one at a time, in document order: every
+// match of the tag pattern in the text events of the site's dialect, except inside code
+// blocks (code spans, raw HTML and math are not text events, so they carry no tags either).
+// `tags` and `tag_matcher` must outlive the scan.
 class TagScan {
   public:
     TagScan(const TagMatcher& tag_matcher, std::vector<std::string>& tags)
@@ -67,8 +60,17 @@ class TagScan {
     bool saw_game_master_tag_ = false;
 };
 
-// True when one of the note's tags is exactly "#MJ": the note stays with the game master.
-bool is_mj_only(const Note& note);
+// False only when the note at `markdown` cannot carry the game master's tag, whatever the
+// parser makes of it: every "M" and "J" of a text event is either that byte of the note or
+// a numeric character reference ("&#77;", "&#x4A;"; no named reference stands for an ASCII
+// letter), and the parser never joins two texts across removed bytes, so a note holding
+// neither "MJ" nor such a reference has no text "#MJ". Reads each byte about once.
+bool may_hold_game_master_tag(std::string_view markdown);
+
+// Whether the note whose text is `markdown` carries the tag "#MJ" where the page rendering
+// finds tags (see TagScan), and so gives no page. Only a note that may hold it
+// (may_hold_game_master_tag) is parsed, and only up to its tag.
+bool is_for_game_master(std::string_view markdown, const TagPattern& tag_pattern);
 
 // The last component of `path` as the file system reads it ("a/b.md" and "a//b.md/." give
 // "b.md"), or nothing when the path ends in "..", is "/" or is empty.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "notejdr/post.hpp"
 #include "types/file.hpp"
 
 namespace skelda {
@@ -33,7 +34,7 @@ TEST_F(NoteLoadTest, KeepsTheBytesAndNamesTheNote) {
     // A byte-order mark, CRLF line ends and a metadata block all stay.
     const std::string content = "\xEF\xBB\xBF---\r\ntitre: x\r\n---\r\nLa #taverne\r\n";
     std::string path = write("Taverne.md", content);
-    auto note = load_note(path);
+    auto note = read_note(path);
     ASSERT_TRUE(note) << note.error().message;
     EXPECT_EQ(note->path, path);
     EXPECT_EQ(note->content, content);
@@ -41,16 +42,16 @@ TEST_F(NoteLoadTest, KeepsTheBytesAndNamesTheNote) {
 }
 
 TEST_F(NoteLoadTest, EmptyNoteHasNoTagsAndIsPublished) {
-    auto note = load_note(write("Vide.md", ""));
+    auto note = read_note(write("Vide.md", ""));
     ASSERT_TRUE(note);
     EXPECT_EQ(note->content, "");
     EXPECT_TRUE(note->tags.empty());
-    EXPECT_FALSE(is_mj_only(*note));
+    EXPECT_FALSE(is_for_game_master(note->content, TagPattern()));
 }
 
 TEST_F(NoteLoadTest, FileNameWithInvalidUtf8IsReplacedButThePathKeepsItsBytes) {
     std::string path = write("Caf\xE9.md", "#lieu");
-    auto note = load_note(path);
+    auto note = read_note(path);
     ASSERT_TRUE(note) << note.error().message;
     EXPECT_EQ(note->path, path);
     EXPECT_EQ(note->path.substr(note->path.size() - 7), "Caf\xE9.md");
@@ -69,7 +70,7 @@ TEST_F(NoteLoadTest, ReadErrors) {
         {dir_ + "/Dossier.md", "Is a directory (os error 21)"},
     };
     for (const Case& c : cases) {
-        auto note = load_note(c.path);
+        auto note = read_note(c.path);
         ASSERT_FALSE(note) << c.path;
         EXPECT_EQ(note.error().message, c.message) << c.path;
         EXPECT_TRUE(note.error().causes.empty()) << c.path;
@@ -93,12 +94,18 @@ TEST(LastPathComponentTest, AsTheFileSystemReadsIt) {
         EXPECT_EQ(last_path_component(path), expected) << path;
 }
 
+// The page rendering of `markdown`, which finds its tags; its links find no page.
+RenderedNote render(const std::string& markdown) {
+    const BuildContext context{TagPattern(), SitePages("/nonexistent/", std::nullopt, {})};
+    return render_note(context, Note{"/notes/n.md", {}, markdown, "n.md"});
+}
+
 struct TagCase {
     const char* markdown;
     std::vector<std::string> tags;
 };
 
-TEST(CollectTagsTest, WhereTagsCount) {
+TEST(NoteTagsTest, WhereTagsCount) {
     const TagCase cases[] = {
         {"", {}},
         {"#pnj, #ville et #pnj", {"#pnj", "#ville", "#pnj"}},
@@ -131,30 +138,75 @@ TEST(CollectTagsTest, WhereTagsCount) {
         {"```lua\n#a\n```\n\n#b\n", {"#b"}},
     };
     for (const TagCase& c : cases)
-        EXPECT_EQ(collect_tags(c.markdown), c.tags) << c.markdown;
+        EXPECT_EQ(render(c.markdown).tags, c.tags) << c.markdown;
 }
 
-TEST(IsMjOnlyTest, OnlyTheExactTagFoundInText) {
-    const std::pair<const char*, bool> cases[] = {
-        {"#MJ", true},
-        {"Le secret #MJ.", true},
-        {"# Titre #MJ", true},
-        {"- #MJ\n", true},
-        {"| a |\n|---|\n| #MJ |\n", true},
-        {"#pnj #MJ", true},
-        {"", false},
-        {"#mj", false},
-        {"#MJ2", false},
-        {"#MJ-secret", false},
-        {"#MJ_x", false},
-        {"```\n#MJ\n```\n", false},
-        {"    #MJ\n", false},
-        {"`#MJ`", false},
-        {"<p>#MJ</p>\n", false},
+TEST(GameMasterTest, TheCheapTestNeverStopsANoteThatCarriesTheTag) {
+    // Each row: the note; whether the page rendering finds "#MJ" in it (and so writes no
+    // page), or `either` where that depends on how the parser splits its texts; and
+    // whether the cheap test lets it through to the real scan. The cheap test may let
+    // through a note without the tag; it must never stop one that has it, and the build's
+    // answer must be the rendering's on every row.
+    enum Answer { no, yes, either };
+    struct Case {
+        std::string markdown;
+        Answer for_game_master;
+        bool may_hold;
     };
-    for (const auto& [markdown, expected] : cases) {
-        Note note{"n.md", collect_tags(markdown), markdown, "n.md"};
-        EXPECT_EQ(is_mj_only(note), expected) << markdown;
+    const Case cases[] = {
+        {"#MJ", yes, true},
+        {"Le secret #MJ.", yes, true},
+        {"# Titre #MJ", yes, true},
+        {"- #MJ\n", yes, true},
+        {"| a |\n|---|\n| #MJ |\n", yes, true},
+        {"#pnj #MJ", yes, true},
+        {"> [!NOTE]\n> #MJ\n", yes, true},
+        {"---\ntags: #MJ\n---\n", yes, true},
+        {"Voir[^1].\n\n[^1]: #MJ\n", yes, true},
+        {"[le #MJ](x.html)", yes, true},
+        // The letters or the number sign spelled as character references: decoded, they
+        // may or may not stand in one text with their neighbours.
+        {"\\#MJ", either, true},
+        {"#&#77;J", either, true},
+        {"#M&#74;", either, true},
+        {"#&#77;&#74;", either, true},
+        {"#&#x4D;J", either, true},
+        {"#&#X4d;&#x4a;", either, true},
+        {"#&#0077;J", either, true},
+        {"#M&#x00004A;", either, true},
+        {"&#35;MJ", either, true},
+        {"&num;MJ", either, true},
+        {"#&#x00004A;", no, true},  // only the J spelled, no M at all
+        // Not the game master's, though "MJ" or a reference to M or J is there.
+        {"", no, false},
+        {"#mj", no, false},
+        {"#MJ2", no, true},
+        {"#MJ-secret", no, true},
+        {"#MJ_x", no, true},
+        {"MJOLNIR #lieu", no, true},
+        {"```\n#MJ\n```\n", no, true},
+        {"    #MJ\n", no, true},
+        {"`#MJ`", no, true},
+        {"<p>#MJ</p>\n", no, true},
+        {"[x](#MJ)", no, true},
+        {"$#MJ$", no, true},
+        {"#&#00000077;J", no, true},  // too many digits for a reference
+        // Neither "MJ" nor a reference to M or J.
+        {"#M\nJ", no, false},
+        {"#M&#74", no, false},  // no ";": not a reference
+        {"#&#77J;", no, false},
+        {"#&Mcy;J #&Jcy;", no, false},               // named references: other letters
+        {"#&#78;J &#x4B;", no, false},               // N and K
+        {"&#x110000077; &#4294967373;", no, false},  // beyond Unicode, however written
+    };
+    const TagPattern tag_pattern;
+    for (const Case& c : cases) {
+        const bool rendering_says = !render(c.markdown).page.has_value();
+        if (c.for_game_master != either) {
+            EXPECT_EQ(rendering_says, c.for_game_master == yes) << c.markdown;
+        }
+        EXPECT_EQ(is_for_game_master(c.markdown, tag_pattern), rendering_says) << c.markdown;
+        EXPECT_EQ(may_hold_game_master_tag(c.markdown), c.may_hold) << c.markdown;
     }
 }
 

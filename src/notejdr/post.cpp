@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <utility>
 #include <vector>
 
 #include "markdown/html_writer.hpp"
 #include "markdown/parser.hpp"
+#include "parse/event_rewriter.hpp"
 #include "template/template.hpp"
 #include "types/file.hpp"
 
@@ -37,32 +40,6 @@ std::string page_path(std::string_view note_path, std::string_view output_dir) {
         output_path += '/';
     output_path += with_html_extension(*name);
     return output_path;
-}
-
-// The page of `note` whose Markdown comes from `source` (its text, or events over it): the
-// rewritten body with the tag links, the title, the table of contents, the post block and
-// the page around it.
-template <typename Source>
-std::string render_page(const Note& note, Source& source, std::string_view output_dir,
-                        std::ostream& console, const RewriteContext& context) {
-    std::vector<TocEntry> headings;
-    const std::vector<FootnoteEntry> footnotes;
-    std::string body;
-    // The HTML of a note is about a fifth longer than its Markdown: reserved at once, it is
-    // not copied again and again as it grows.
-    body.reserve(note.content.size() + note.content.size() / 4 + 256);
-    {
-        EventRewriter rewriter(source, headings, footnotes, std::string(output_dir), console,
-                               &context);
-        write_html(rewriter, body);
-    }
-    std::string tags;
-    for (const std::string& tag : note.tags)
-        tags += render(Tag{tag}, console);
-    std::string title = page_title(note);
-    std::string toc = render(Toc{std::move(headings)}, console);
-    return render_post_page(
-        Post{std::move(body), std::move(tags), std::move(title), std::move(toc)});
 }
 
 // The parser's events, each shown to a tag scan on its way through, up to the game
@@ -103,33 +80,39 @@ std::string page_title(const Note& note) {
     return title;
 }
 
-Result<void> build_post(const Note& note, std::string_view output_dir, std::ostream& console) {
-    const TagMatcher tag_matcher;
-    KnownPages no_pages;
-    return build_post(note, output_dir, console, RewriteContext{tag_matcher, no_pages});
-}
-
-Result<void> build_post(const Note& note, std::string_view output_dir, std::ostream& console,
-                        const RewriteContext& context) {
-    const std::string output_path = page_path(note.path, output_dir);
-    std::string_view text = note.content;
-    return write_file_atomically(output_path,
-                                 render_page(note, text, output_dir, console, context));
-}
-
-std::optional<std::string> render_post_collecting_tags(Note& note, std::string_view output_dir,
-                                                       std::ostream& console,
-                                                       const RewriteContext& context) {
-    note.tags.clear();
-    TagScan scan(context.tag_matcher, note.tags);
+RenderedNote render_note(const BuildContext& context, const Note& note) {
+    RenderedNote rendered;
+    std::ostringstream console;
+    const TagMatcher tag_matcher(context.tag_pattern);
+    TagScan scan(tag_matcher, rendered.tags);
     ScannedParser events(parse_markdown(note.content, MARKDOWN_OPTIONS), scan);
-    std::string page = render_page(note, events, output_dir, console, context);
-    if (scan.saw_game_master_tag())
-        return std::nullopt;
-    return page;
+    std::vector<TocEntry> headings;
+    const std::vector<FootnoteEntry> footnotes;
+    std::string body;
+    // The HTML of a note is about a fifth longer than its Markdown: reserved at once, it is
+    // not copied again and again as it grows.
+    body.reserve(note.content.size() + note.content.size() / 4 + 256);
+    {
+        EventRewriter rewriter(events, RewriteContext{tag_matcher, context.pages}, headings,
+                               footnotes, console);
+        write_html(rewriter, body);
+    }
+    if (scan.saw_game_master_tag()) {
+        rendered.console = std::move(console).str();
+        return rendered;
+    }
+    std::string tags;
+    for (const std::string& tag : rendered.tags)
+        tags += render(Tag{tag}, console);
+    std::string title = page_title(note);
+    std::string toc = render(Toc{std::move(headings)}, console);
+    rendered.page =
+        render_post_page(Post{std::move(body), std::move(tags), std::move(title), std::move(toc)});
+    rendered.console = std::move(console).str();
+    return rendered;
 }
 
-Result<void> write_post(std::string_view note_path, std::string_view output_dir,
+Result<void> write_page(std::string_view output_dir, std::string_view note_path,
                         std::string_view page) {
     return write_file_atomically(page_path(note_path, output_dir), page);
 }

@@ -47,7 +47,9 @@ TEST(PageNameTest, PageFileNamesAndTitles) {
     }
 }
 
-class BuildPostTest : public ::testing::Test {
+// One note's road in a build over a temporary output directory: rendered with a context
+// made as the build makes it, then written.
+class NotePageTest : public ::testing::Test {
   protected:
     void SetUp() override {
         char pattern[] = "/tmp/skelda-post-XXXXXX";
@@ -59,10 +61,30 @@ class BuildPostTest : public ::testing::Test {
         std::filesystem::remove_all(dir_);
     }
 
-    static Note note(std::string path, std::string content, std::vector<std::string> tags = {}) {
+    static Note note(std::string path, std::string content) {
         std::string name = to_utf8_lossy(path.substr(path.rfind('/') + 1));
-        return Note{std::move(path), std::move(tags), std::move(content), std::move(name)};
+        return Note{std::move(path), {}, std::move(content), std::move(name)};
     }
+
+    // The context of a build into `output_dir` that writes the pages `written`.
+    static BuildContext context(const std::string& output_dir,
+                                const std::vector<std::string>& written = {}) {
+        std::optional<std::vector<std::string>> listed;
+        if (auto names = list_directory(output_dir))
+            listed = std::move(*names);
+        return BuildContext{TagPattern(), SitePages(output_dir, std::move(listed), written)};
+    }
+
+    // Renders `n` and writes its page into `output_dir`, the rendering's lines going to
+    // console_; the result of the write.
+    Result<void> build(const Note& n, const std::string& output_dir,
+                       const std::vector<std::string>& written = {}) {
+        const RenderedNote rendered = render_note(context(output_dir, written), n);
+        console_ << rendered.console;
+        EXPECT_TRUE(rendered.page) << n.content;
+        return write_page(output_dir, n.path, rendered.page.value_or(""));
+    }
+    Result<void> build(const Note& n) { return build(n, dir_); }
 
     std::string page(const std::string& name) {
         auto content = read_file(dir_ + name);
@@ -82,22 +104,21 @@ class BuildPostTest : public ::testing::Test {
     std::ostringstream console_;
 };
 
-TEST_F(BuildPostTest, WritesThePageDirectlyIntoTheOutputDirectory) {
-    ASSERT_TRUE(build_post(note("/notes/PNJ/Grom.md", "Bonjour"), dir_, console_));
+TEST_F(NotePageTest, WritesThePageDirectlyIntoTheOutputDirectory) {
+    ASSERT_TRUE(build(note("/notes/PNJ/Grom.md", "Bonjour")));
     // Without the final "/", a "/" is put between directory and name.
     std::string without_slash = dir_.substr(0, dir_.size() - 1);
-    ASSERT_TRUE(build_post(note("/notes/Lieux/Taverne.md", "Salut"), without_slash, console_));
+    ASSERT_TRUE(build(note("/notes/Lieux/Taverne.md", "Salut"), without_slash));
     // A name that is not valid UTF-8 keeps its bytes in the page's name.
-    ASSERT_TRUE(build_post(note("/notes/Caf\xE9.md", "Ouvert"), dir_, console_));
+    ASSERT_TRUE(build(note("/notes/Caf\xE9.md", "Ouvert")));
     EXPECT_EQ(files(), (std::vector<std::string>{"Caf\xE9.html", "Grom.html", "Taverne.html"}));
     EXPECT_NE(page("Caf\xE9.html").find("<h1 class=\"post-title\">Caf\xEF\xBF\xBD</h1>"),
               std::string::npos);
     EXPECT_EQ(console_.str(), "");
 }
 
-TEST_F(BuildPostTest, PlacesTitleTagsAndEmptyTableOfContents) {
-    ASSERT_TRUE(
-        build_post(note("/notes/Grom.md", "Bonjour", {"#pnj", "#Page", "#pnj"}), dir_, console_));
+TEST_F(NotePageTest, PlacesTitleTagsAndEmptyTableOfContents) {
+    ASSERT_TRUE(build(note("/notes/Grom.md", "#pnj #Page #pnj\n\nBonjour")));
     std::string html = page("Grom.html");
     std::ostringstream unused;
     const std::string link = render(Tag{"#pnj"}, unused);
@@ -120,17 +141,16 @@ TEST_F(BuildPostTest, PlacesTitleTagsAndEmptyTableOfContents) {
     EXPECT_TRUE(html.ends_with("</html>\n"));
 }
 
-TEST_F(BuildPostTest, NoteWithoutTagsHasAnEmptyTagBlock) {
-    ASSERT_TRUE(build_post(note("/notes/Grom.md", "Bonjour"), dir_, console_));
+TEST_F(NotePageTest, NoteWithoutTagsHasAnEmptyTagBlock) {
+    ASSERT_TRUE(build(note("/notes/Grom.md", "Bonjour")));
     EXPECT_NE(page("Grom.html")
                   .find("<div class=\"tags\">\n                        \n"
                         "                </div>"),
               std::string::npos);
 }
 
-TEST_F(BuildPostTest, HeadingsFillTheTableOfContentsAndBodyPlaceholdersAreFilled) {
-    ASSERT_TRUE(build_post(note("/notes/Grom.md", "# Le Roi\n\nVoir {{ title }}.\n\n## L'ombre\n"),
-                           dir_, console_));
+TEST_F(NotePageTest, HeadingsFillTheTableOfContentsAndBodyPlaceholdersAreFilled) {
+    ASSERT_TRUE(build(note("/notes/Grom.md", "# Le Roi\n\nVoir {{ title }}.\n\n## L'ombre\n")));
     std::string html = page("Grom.html");
     EXPECT_NE(html.find("<aside class=\"post-toc\">\n                        "
                         "<ul><li><a href='#Le-Roi'>Le Roi</a></li>"
@@ -142,58 +162,58 @@ TEST_F(BuildPostTest, HeadingsFillTheTableOfContentsAndBodyPlaceholdersAreFilled
     EXPECT_NE(html.find("<p>Voir Grom.</p>"), std::string::npos) << html;
 }
 
-TEST_F(BuildPostTest, WikiLinksFindOnlyPagesAlreadyWritten) {
+TEST_F(NotePageTest, WikiLinksFindPagesTheBuildWritesBeforeTheyExist) {
     const std::string red_taverne =
         "\x1B[91mFichier non cr\xC3\xA9\xC3\xA9 : " + dir_ + "/Taverne\x1B[0m\n";
     Note grom = note("/notes/Grom.md", "Va [[Taverne]] puis[^1].\n");
 
-    // Taverne is not written yet: a red line, and the link text without an anchor.
-    ASSERT_TRUE(build_post(grom, dir_, console_));
+    // Neither written by the build nor in the output directory: a red line, and the link
+    // text without an anchor.
+    ASSERT_TRUE(build(grom));
     EXPECT_EQ(console_.str(), red_taverne + "-------1\n");
     EXPECT_NE(page("Grom.html").find("<p>Va Taverne</a> puis"), std::string::npos)
         << page("Grom.html");
 
-    // Once Taverne's page lies in the output directory, the link opens its preview.
-    ASSERT_TRUE(build_post(note("/notes/Lieux/Taverne.md", "La taverne"), dir_, console_));
+    // A page the build will write is found before it is written.
     console_.str("");
-    ASSERT_TRUE(build_post(grom, dir_, console_));
+    ASSERT_TRUE(build(grom, dir_, {"Taverne.html"}));
     EXPECT_EQ(console_.str(), "-------1\n");
     EXPECT_NE(page("Grom.html")
                   .find("<p>Va <a href=\"Taverne.html\" class=\"popover-trigger\" "
                         "title=\"\">Taverne</a> puis"),
               std::string::npos)
         << page("Grom.html");
+    EXPECT_EQ(files(), std::vector<std::string>{"Grom.html"});
 }
 
-TEST_F(BuildPostTest, RebuildingReplacesThePageWhole) {
+TEST_F(NotePageTest, RebuildingReplacesThePageWhole) {
     Note grom = note("/notes/Grom.md", "Un texte assez long pour la premiere version.");
-    ASSERT_TRUE(build_post(grom, dir_, console_));
+    ASSERT_TRUE(build(grom));
     std::string first = page("Grom.html");
-    ASSERT_TRUE(build_post(grom, dir_, console_));
+    ASSERT_TRUE(build(grom));
     EXPECT_EQ(page("Grom.html"), first);
 
     // Same file name in another folder: the note built last owns the page.
-    ASSERT_TRUE(build_post(note("/notes/Autre/Grom.md", "Court."), dir_, console_));
+    ASSERT_TRUE(build(note("/notes/Autre/Grom.md", "Court.")));
     EXPECT_NE(page("Grom.html").find("<p>Court.</p>"), std::string::npos);
     EXPECT_EQ(files(), std::vector<std::string>{"Grom.html"});
 }
 
-TEST_F(BuildPostTest, MissingOutputDirectoryIsTheOperatingSystemsError) {
-    auto result = build_post(note("/notes/Grom.md", "x"), dir_ + "absent/", console_);
+TEST_F(NotePageTest, MissingOutputDirectoryIsTheOperatingSystemsError) {
+    auto result = build(note("/notes/Grom.md", "x"), dir_ + "absent/");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "No such file or directory (os error 2)");
     EXPECT_TRUE(files().empty());
 }
 
-TEST_F(BuildPostTest, ReadOnlyOutputDirectoryGetsNothing) {
+TEST_F(NotePageTest, ReadOnlyOutputDirectoryGetsNothing) {
     ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
     // Root writes anywhere, so the build runs in a child that gives up root first.
     EXPECT_EXIT(
         {
             if (::geteuid() == 0 && ::setuid(65534) != 0)
                 std::_Exit(3);
-            std::ostringstream console;
-            auto result = build_post(note("/notes/Grom.md", "x"), dir_, console);
+            auto result = build(note("/notes/Grom.md", "x"));
             std::cerr << (result ? "written" : result.error().message) << std::endl;
             std::_Exit(result ? 1 : 0);
         },
@@ -201,46 +221,7 @@ TEST_F(BuildPostTest, ReadOnlyOutputDirectoryGetsNothing) {
     EXPECT_TRUE(files().empty());
 }
 
-TEST_F(BuildPostTest, OnePassRenderingGivesTheTagsAndPageOfLoadingThenBuilding) {
-    // Tags in code, after the hide marker, in headings, footnotes and links; a wiki link
-    // that finds its page and one that does not; a footnote reference that prints.
-    const std::string texts[] = {
-        "",
-        "#pnj, #ville et #pnj\n",
-        "# Combat #boss\n\nTexte *#lieu* et `#code`\n\n```\n#include\n```\n\n    #indent\n",
-        "Voir [[Taverne]] et [[Absente|ici]][^1] #pj\n\n[^1]: Note #fn\n\n{HIDE}\n\n#cache\n",
-        "| a #t1 | b |\n|---|---|\n| [lien #t2](x) | ![img #t3](p.png \"T\") |\n",
-        "---\ntitre: #meta\n---\n\n## Titre {#ancre}\n",
-    };
-    ASSERT_TRUE(build_post(note("/notes/Taverne.md", "Ici."), dir_, console_));
-    const TagMatcher tag_matcher;
-    KnownPages no_pages;
-    const RewriteContext context{tag_matcher, no_pages};
-    for (const std::string& text : texts) {
-        Note loaded = note("/notes/Grom.md", text, collect_tags(text));
-        std::ostringstream built_console;
-        ASSERT_TRUE(build_post(loaded, dir_, built_console, context));
-        const std::string built = page("Grom.html");
-
-        Note read = note("/notes/Grom.md", text, {"#stale"});
-        std::ostringstream rendered_console;
-        const std::optional<std::string> rendered =
-            render_post_collecting_tags(read, dir_, rendered_console, context);
-        ASSERT_TRUE(rendered) << text;
-        EXPECT_EQ(read.tags, loaded.tags) << text;
-        EXPECT_EQ(*rendered, built) << text;
-        EXPECT_EQ(rendered_console.str(), built_console.str()) << text;
-
-        ASSERT_TRUE(std::filesystem::remove(dir_ + "Grom.html"));
-        ASSERT_TRUE(write_post(read.path, dir_, *rendered));
-        EXPECT_EQ(page("Grom.html"), built) << text;
-    }
-}
-
-TEST_F(BuildPostTest, GameMasterNoteGivesNoPageAndIsRenderedOnlyUpToItsTag) {
-    const TagMatcher tag_matcher;
-    KnownPages no_pages;
-    const RewriteContext context{tag_matcher, no_pages};
+TEST_F(NotePageTest, GameMasterNoteGivesNoPageAndIsRenderedOnlyUpToItsTag) {
     struct Case {
         std::string text;
         bool game_masters;
@@ -254,24 +235,33 @@ TEST_F(BuildPostTest, GameMasterNoteGivesNoPageAndIsRenderedOnlyUpToItsTag) {
         // Not the game master's: in a code span, in a longer tag, in a code block.
         {"`#MJ` et #MJeu [[Absente]]\n\n```\n#MJ\n```\n", false, {"#MJeu"}, missing},
     };
+    const BuildContext build_context = context(dir_);
     for (const Case& c : cases) {
-        Note read = note("/notes/Secret.md", c.text);
-        std::ostringstream console;
-        const std::optional<std::string> rendered =
-            render_post_collecting_tags(read, dir_, console, context);
-        EXPECT_EQ(rendered.has_value(), !c.game_masters) << c.text;
-        EXPECT_EQ(is_mj_only(read), c.game_masters) << c.text;
-        EXPECT_EQ(read.tags, c.tags) << c.text;
-        EXPECT_EQ(console.str(), c.console) << c.text;
+        const RenderedNote rendered = render_note(build_context, note("/notes/Secret.md", c.text));
+        EXPECT_EQ(rendered.page.has_value(), !c.game_masters) << c.text;
+        EXPECT_EQ(rendered.tags, c.tags) << c.text;
+        EXPECT_EQ(rendered.console, c.console) << c.text;
     }
+    EXPECT_TRUE(files().empty());
 }
 
-TEST_F(BuildPostTest, FullDiskKeepsTheEarlierPage) {
-    ASSERT_TRUE(build_post(note("/notes/Grom.md", "Ancienne version."), dir_, console_));
+TEST_F(NotePageTest, RenderingTheSameNoteAgainGivesTheSameResult) {
+    const BuildContext build_context = context(dir_, {"Taverne.html"});
+    const Note grom = note("/notes/Grom.md", "# Grom #pnj\n\n[[Taverne]] [[Absente]][^1]\n");
+    const RenderedNote first = render_note(build_context, grom);
+    const RenderedNote second = render_note(build_context, grom);
+    EXPECT_EQ(first.page, second.page);
+    EXPECT_EQ(first.tags, second.tags);
+    EXPECT_EQ(first.console, second.console);
+    EXPECT_TRUE(files().empty());  // rendering writes nothing
+}
+
+TEST_F(NotePageTest, FullDiskKeepsTheEarlierPage) {
+    ASSERT_TRUE(build(note("/notes/Grom.md", "Ancienne version.")));
     std::string earlier = page("Grom.html");
     // The temporary page's name leads to /dev/full, which fails every write.
     std::filesystem::create_symlink("/dev/full", dir_ + "Grom.html.skelda-partial");
-    auto result = build_post(note("/notes/Grom.md", "Nouvelle version."), dir_, console_);
+    auto result = build(note("/notes/Grom.md", "Nouvelle version."));
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "No space left on device (os error 28)");
     EXPECT_EQ(page("Grom.html"), earlier);

@@ -1,15 +1,12 @@
 #include "parse/event_rewriter.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdint>
 #include <iterator>
 #include <ostream>
 #include <utility>
 
-#include "template/site_pages.hpp"
+#include "site/page_names.hpp"
 
 namespace skelda {
 
@@ -56,25 +53,6 @@ bool is_int32(std::string_view text) {
     return true;
 }
 
-// A wiki-link target that names no page: pages lie directly in the output directory, so a
-// target with a "/" names none, and refusing it also keeps "../" from probing files
-// elsewhere; a NUL byte would cut the path short, so it names none either.
-bool names_no_page(std::string_view target) {
-    return target.find('/') != std::string_view::npos ||
-           target.find('\0') != std::string_view::npos;
-}
-
-// Whether the file at `path` opens for reading. Non-blocking, so that a FIFO in the output
-// directory cannot stall the build.
-bool opens_for_reading(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return false;
-    }
-    ::close(fd);
-    return true;
-}
-
 }  // namespace
 
 std::string wiki_image_html(std::string_view target, std::string_view display_text) {
@@ -91,27 +69,14 @@ std::string wiki_image_html(std::string_view target, std::string_view display_te
     return html;
 }
 
-EventRewriter::EventRewriter(std::string_view markdown, std::vector<TocEntry>& headings,
-                             const std::vector<FootnoteEntry>& footnotes, std::string output_dir,
-                             std::ostream& console, const RewriteContext* context)
-    : parser_(parse_markdown(markdown, MARKDOWN_OPTIONS)),
-      events_(&*parser_),
-      tag_matcher_(context != nullptr ? &context->tag_matcher : &own_tag_matcher_.emplace()),
-      known_pages_(context != nullptr ? &context->known_pages : &own_known_pages_.emplace()),
+EventRewriter::EventRewriter(EventSource& events, const RewriteContext& context,
+                             std::vector<TocEntry>& headings,
+                             const std::vector<FootnoteEntry>& footnotes, std::ostream& console)
+    : events_(events),
+      tag_matcher_(context.tag_matcher),
+      pages_(context.pages),
       headings_(headings),
       footnotes_(footnotes),
-      output_dir_(std::move(output_dir)),
-      console_(console) {}
-
-EventRewriter::EventRewriter(EventSource& events, std::vector<TocEntry>& headings,
-                             const std::vector<FootnoteEntry>& footnotes, std::string output_dir,
-                             std::ostream& console, const RewriteContext* context)
-    : events_(&events),
-      tag_matcher_(context != nullptr ? &context->tag_matcher : &own_tag_matcher_.emplace()),
-      known_pages_(context != nullptr ? &context->known_pages : &own_known_pages_.emplace()),
-      headings_(headings),
-      footnotes_(footnotes),
-      output_dir_(std::move(output_dir)),
       console_(console) {}
 
 MdEvent& EventRewriter::raw_html(MdEvent& event, std::string html) {
@@ -121,7 +86,7 @@ MdEvent& EventRewriter::raw_html(MdEvent& event, std::string html) {
 }
 
 bool EventRewriter::next(MdEvent& event) {
-    if (!events_->next(event)) {
+    if (!events_.next(event)) {
         return false;
     }
     if (hidden_) {
@@ -219,7 +184,7 @@ void EventRewriter::rewrite_text(MdEvent& event) {
     } else if (in_figure_) {
         figure_alt_text_ += text;
         event = empty_text();
-    } else if (in_footnote_definition_ || tag_matcher_->contains_tag(text)) {
+    } else if (in_footnote_definition_ || tag_matcher_.contains_tag(text)) {
         event = empty_text();
     } else if (in_heading_) {
         heading_text_ += text;
@@ -244,26 +209,13 @@ void EventRewriter::close_figure(MdEvent& event) {
              render(Figure{figure_url_, figure_title_, figure_alt_, figure_size_}, console_));
 }
 
-bool EventRewriter::page_exists(std::string_view target) {
-    if (names_no_page(target)) {
-        return false;
-    }
-    page_path_.assign(output_dir_).append("/").append(target).append(".html");
-    const std::string_view page_name = std::string_view(page_path_).substr(output_dir_.size() + 1);
-    if (const std::optional<bool> known = known_pages_->find(page_name))
-        return *known;
-    const bool exists = opens_for_reading(page_path_);
-    known_pages_->remember(page_name, exists);
-    return exists;
-}
-
 void EventRewriter::rewrite_wiki_link(MdEvent& event) {
     const LinkData& link = event.link();
     const std::string_view target = link.target;
-    if (page_exists(target)) {
+    page_name_.assign(target).append(".html");
+    if (pages_.has(page_name_)) {
         // The campaign page is renamed "index.html" at the end of the build: link it there.
-        const std::string_view page_name =
-            std::string_view(page_path_).substr(output_dir_.size() + 1);
+        const std::string_view page_name = page_name_;
         constexpr std::string_view OPENING = "<a href=\"";
         constexpr std::string_view MIDDLE = "\" class=\"popover-trigger\" title=\"";
         std::string html;
@@ -275,7 +227,8 @@ void EventRewriter::rewrite_wiki_link(MdEvent& event) {
         html += "\">";
         raw_html(event, std::move(html));
     } else {
-        console_ << "\x1b[91mFichier non créé : " << output_dir_ << '/' << target << "\x1b[0m\n";
+        console_ << "\x1b[91mFichier non créé : " << pages_.output_dir() << '/' << target
+                 << "\x1b[0m\n";
         returned_ = link.title;
         event = MdEvent::of(EventKind::Text, returned_);
     }

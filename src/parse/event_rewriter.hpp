@@ -4,8 +4,8 @@
 // - the text "{HIDE}" hides everything after it;
 // - headings become RawHtml through the Heading template and are collected as TocEntry;
 // - footnote definitions and every text that holds a tag are blanked;
-// - wiki links become popover links when the target's page exists in the output
-//   directory, otherwise a red "Fichier non créé : " line goes to the console;
+// - wiki links become popover links when the target's page is one of the site's pages
+//   (see SitePages), otherwise a red "Fichier non créé : " line goes to the console;
 // - wiki images with a numeric display text become sized images (wiki_image_html);
 // - inline images with a title become Figures ("alt|size" in the description);
 // - footnote references found in the given list become Sidenotes, and print a line.
@@ -20,9 +20,8 @@
 #include <vector>
 
 #include "markdown/event.hpp"
-#include "markdown/parser.hpp"
-#include "parse/known_pages.hpp"
 #include "parse/tag_matcher.hpp"
+#include "site/site_pages.hpp"
 #include "template/template.hpp"
 
 namespace skelda {
@@ -38,44 +37,27 @@ struct FootnoteEntry {
 // leading zeros kept), otherwise the empty text.
 std::string wiki_image_html(std::string_view target, std::string_view display_text);
 
-// What the rewriters of one build share instead of making their own: the tag pattern,
-// compiled once for the whole build, and what the build knows of the pages in its output
-// directory, which the rewriters complete with what the directory answers. Both must
-// outlive the rewriters.
+// What the rewriter of one page reads besides its events: the tag matcher of that
+// rendering, and the pages that wiki links can reach (with the output directory that the
+// warnings name). Both must outlive the rewriter.
 struct RewriteContext {
     const TagMatcher& tag_matcher;
-    KnownPages& known_pages;
+    const SitePages& pages;
 };
 
 class EventRewriter final : public EventSource {
   public:
-    // Over parse_markdown(markdown); the text must outlive the rewriter, since the events
-    // are views into it. `headings` receives one entry per heading, in document order, and
-    // must outlive the rewriter, as must `footnotes`, `console` and the context.
-    // `output_dir` is where the pages of wiki-link targets are looked for: a target's page
-    // exists when output_dir + "/" + target + ".html" opens for reading; the context's known
-    // pages answer first, and the directory's answers join them, so each page is looked for
-    // once. Pages lie directly in that directory, so a target holding "/" (or a NUL byte)
-    // never has one. Without a context the rewriter compiles its own tag pattern and keeps
-    // its own known pages.
-    EventRewriter(std::string_view markdown, std::vector<TocEntry>& headings,
-                  const std::vector<FootnoteEntry>& footnotes, std::string output_dir,
-                  std::ostream& console, const RewriteContext* context = nullptr);
+    // Over `events` (the parser's, or a recorded sequence in tests), which must outlive the
+    // rewriter, as must the context, `headings` (one entry per heading, in document order),
+    // `footnotes` and `console`. A wiki link's target t becomes a popover link when the
+    // context's pages have t + ".html"; otherwise the warning names output_dir + "/" + t.
+    EventRewriter(EventSource& events, const RewriteContext& context,
+                  std::vector<TocEntry>& headings, const std::vector<FootnoteEntry>& footnotes,
+                  std::ostream& console);
 
-    // Over any event source (a recorded sequence in tests); `events` must outlive the
-    // rewriter.
-    EventRewriter(EventSource& events, std::vector<TocEntry>& headings,
-                  const std::vector<FootnoteEntry>& footnotes, std::string output_dir,
-                  std::ostream& console, const RewriteContext* context = nullptr);
-
-    // The rewriter keeps views into the text and a reference to the footnote list: neither
-    // may be a temporary.
-    EventRewriter(std::string&&, std::vector<TocEntry>&, const std::vector<FootnoteEntry>&,
-                  std::string, std::ostream&, const RewriteContext* = nullptr) = delete;
-    EventRewriter(std::string_view, std::vector<TocEntry>&, std::vector<FootnoteEntry>&&,
-                  std::string, std::ostream&, const RewriteContext* = nullptr) = delete;
-    EventRewriter(EventSource&, std::vector<TocEntry>&, std::vector<FootnoteEntry>&&, std::string,
-                  std::ostream&, const RewriteContext* = nullptr) = delete;
+    // The rewriter keeps a reference to the footnote list: it may not be a temporary.
+    EventRewriter(EventSource&, const RewriteContext&, std::vector<TocEntry>&,
+                  std::vector<FootnoteEntry>&&, std::ostream&) = delete;
 
     // The parser holds views into the text, so the rewriter stays where it is made.
     EventRewriter(const EventRewriter&) = delete;
@@ -88,23 +70,18 @@ class EventRewriter final : public EventSource {
   private:
     void rewrite_text(MdEvent& event);
     void rewrite_wiki_link(MdEvent& event);
-    bool page_exists(std::string_view target);
     void close_figure(MdEvent& event);
     MdEvent& raw_html(MdEvent& event, std::string html);
 
-    std::optional<MarkdownParser> parser_;
-    EventSource* events_;
-    std::optional<TagMatcher> own_tag_matcher_;  // only without a context
-    const TagMatcher* tag_matcher_;
-    std::optional<KnownPages> own_known_pages_;  // only without a context
-    KnownPages* known_pages_;
+    EventSource& events_;
+    const TagMatcher& tag_matcher_;
+    const SitePages& pages_;
     std::vector<TocEntry>& headings_;
     const std::vector<FootnoteEntry>& footnotes_;
-    std::string output_dir_;
     std::ostream& console_;
 
     std::string returned_;   // storage of the last returned text that the rewriter built
-    std::string page_path_;  // the last page looked for in the output directory
+    std::string page_name_;  // the page file name of the last wiki-link target
 
     bool hidden_ = false;
     bool in_heading_ = false;

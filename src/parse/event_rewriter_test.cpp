@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "markdown/html_writer.hpp"
+#include "markdown/parser.hpp"
 
 namespace skelda {
 
@@ -145,13 +146,21 @@ class EventRewriterTest : public ::testing::Test {
         std::vector<TocEntry> headings;
     };
 
+    // The pages a build that writes `written` can reach: those, and the files of the
+    // output directory, looked for when asked.
+    SitePages pages(const std::vector<std::string>& written = {}) const {
+        return SitePages(output_dir_, std::nullopt, written);
+    }
+
     Run rewrite(std::vector<MdEvent> events, const std::vector<FootnoteEntry>& footnotes = {},
-                const RewriteContext* context = nullptr) {
+                const std::vector<std::string>& written = {}) {
         const std::size_t in = events.size();
         VectorSource source(std::move(events));
         Run run;
         std::ostringstream console;
-        EventRewriter rewriter(source, run.headings, footnotes, output_dir_, console, context);
+        const SitePages site_pages = pages(written);
+        EventRewriter rewriter(source, RewriteContext{tag_matcher_, site_pages}, run.headings,
+                               footnotes, console);
         CountingSource counted(rewriter);
         write_html(counted, run.html);
         EXPECT_EQ(counted.count, in) << "one event out for each event in";
@@ -172,6 +181,8 @@ class EventRewriterTest : public ::testing::Test {
 
     fs::path root_;
     std::string output_dir_;
+    const TagPattern tag_pattern_;
+    const TagMatcher tag_matcher_{tag_pattern_};
 };
 
 struct Case {
@@ -353,64 +364,21 @@ TEST_F(EventRewriterTest, FootnoteReferenceFoundInTheListBecomesASidenote) {
     EXPECT_EQ(run.console, "-------n1\nVoir ceci\n-------zz\n");
 }
 
-TEST_F(EventRewriterTest, KnownPagesAnswerFirstAndTheDirectoryOncePerBuild) {
-    // "Forge" is known as written but not on disk: the known pages answer. "Taverne" is on
-    // disk but not known: the directory answers. Neither holds "Absente"; a known name with
-    // a "/" still names no page; a known "Secret" page does not make "secret" one.
-    const TagMatcher tag_matcher;
-    KnownPages known_pages;
-    known_pages.add_written("Forge.html");
-    known_pages.add_written("Lieux/Forge.html");
-    known_pages.add_written("Secret.html");
-    const RewriteContext context{tag_matcher, known_pages};
-    const auto rewrite_links = [&](const std::vector<std::string>& targets) {
-        Run run = rewrite(wiki_links(targets), {}, &context);
-        return std::pair{run.html, run.console};
-    };
-    const std::string found_forge = "<a href=\"Forge.html\" class=\"popover-trigger\" title=\"\">";
-    const std::string found_taverne =
-        "<a href=\"Taverne.html\" class=\"popover-trigger\" title=\"\">";
-
-    auto [html, console] =
-        rewrite_links({"Forge", "Taverne", "Absente", "Absente", "Lieux/Forge", "secret"});
-    EXPECT_EQ(html, "<p>" + found_forge + "</a>" + found_taverne + "</a></a></a></a></a></p>\n");
+TEST_F(EventRewriterTest, PagesTheBuildWritesAreFoundBeforeTheyExist) {
+    // "Forge" is not on disk yet but the build writes it; "Taverne" lies in the directory;
+    // neither holds "Absente"; a written name with a "/" still names no page; a written
+    // "Secret" page does not make "secret" one.
+    const Run run =
+        rewrite(wiki_links({"Forge", "Taverne", "Absente", "Absente", "Lieux/Forge", "secret"}), {},
+                {"Forge.html", "Lieux/Forge.html", "Secret.html"});
+    EXPECT_EQ(run.html,
+              "<p><a href=\"Forge.html\" class=\"popover-trigger\" title=\"\"></a>"
+              "<a href=\"Taverne.html\" class=\"popover-trigger\" title=\"\"></a>"
+              "</a></a></a></a></p>\n");
     // A target looked up twice warns twice.
-    EXPECT_EQ(console, with_output_dir(missing("Absente") + missing("Absente") +
-                                           missing("Lieux/Forge") + missing("secret"),
-                                       output_dir_));
-
-    // A later page of the same build: the directory's answers stand, even when a page
-    // appears behind the build's back, until the build writes the page itself.
-    ASSERT_TRUE(std::filesystem::remove(output_dir_ + "/Taverne.html"));
-    touch(output_dir_ + "/Absente.html");
-    std::tie(html, console) = rewrite_links({"Taverne", "Absente"});
-    EXPECT_EQ(html, "<p>" + found_taverne + "</a></a></p>\n");
-    EXPECT_EQ(console, with_output_dir(missing("Absente"), output_dir_));
-
-    known_pages.add_written("Absente.html");
-    std::tie(html, console) = rewrite_links({"Absente"});
-    EXPECT_EQ(html, "<p><a href=\"Absente.html\" class=\"popover-trigger\" title=\"\"></a></p>\n");
-
-    // A page written but not known to be readable is asked for again.
-    known_pages.forget("Taverne.html");
-    std::tie(html, console) = rewrite_links({"Taverne"});
-    EXPECT_EQ(html, "<p></a></p>\n");
-    EXPECT_EQ(console, with_output_dir(missing("Taverne"), output_dir_));
-}
-
-TEST_F(EventRewriterTest, PagesMissingFromTheListingAreAbsentWithoutALook) {
-    // "Taverne" is listed and on disk: found. "Absente" appears on disk after the listing:
-    // absent. A listed name is still asked for: "Partie" is listed but gone.
-    const TagMatcher tag_matcher;
-    KnownPages known_pages;
-    known_pages.limit_to({"Taverne.html", "Partie.html", "jdr.css"});
-    touch(output_dir_ + "/Absente.html");
-    const RewriteContext context{tag_matcher, known_pages};
-    const Run run = rewrite(wiki_links({"Taverne", "Absente", "Partie"}), {}, &context);
-    EXPECT_EQ(
-        run.html,
-        "<p><a href=\"Taverne.html\" class=\"popover-trigger\" title=\"\"></a></a></a></p>\n");
-    EXPECT_EQ(run.console, with_output_dir(missing("Absente") + missing("Partie"), output_dir_));
+    EXPECT_EQ(run.console, with_output_dir(missing("Absente") + missing("Absente") +
+                                               missing("Lieux/Forge") + missing("secret"),
+                                           output_dir_));
 }
 
 TEST_F(EventRewriterTest, ReturnedTextsOutliveTheSourceEvent) {
@@ -423,7 +391,9 @@ TEST_F(EventRewriterTest, ReturnedTextsOutliveTheSourceEvent) {
     std::vector<TocEntry> headings;
     const std::vector<FootnoteEntry> footnotes;
     std::ostringstream console;
-    EventRewriter rewriter(source, headings, footnotes, output_dir_, console);
+    const SitePages site_pages = pages();
+    EventRewriter rewriter(source, RewriteContext{tag_matcher_, site_pages}, headings, footnotes,
+                           console);
     MdEvent event;
     ASSERT_TRUE(rewriter.next(event));
     const std::string_view anchor = event.text;
@@ -469,7 +439,10 @@ TEST_F(EventRewriterTest, RewritesANoteReadByTheParser) {
     std::ostringstream console;
     std::string html;
     {
-        EventRewriter rewriter(note, headings, footnotes, output_dir_, console);
+        MarkdownParser events = parse_markdown(note, MARKDOWN_OPTIONS);
+        const SitePages site_pages = pages();
+        EventRewriter rewriter(events, RewriteContext{tag_matcher_, site_pages}, headings,
+                               footnotes, console);
         write_html(rewriter, html);
     }
     EXPECT_EQ(html,

@@ -9,9 +9,8 @@
 
 namespace skelda {
 
-struct TagMatcher::Compiled {
+struct TagPattern::Compiled {
     pcre2_code* code = nullptr;
-    pcre2_match_data* match_data = nullptr;
 
     Compiled() {
         int error_code = 0;
@@ -32,55 +31,69 @@ struct TagMatcher::Compiled {
         }
         // Without JIT support the interpreter gives the same matches, only slower.
         (void)pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
-        match_data = pcre2_match_data_create_from_pattern(code, nullptr);
-        if (match_data == nullptr) {
+    }
+
+    ~Compiled() { pcre2_code_free(code); }
+
+    Compiled(const Compiled&) = delete;
+    Compiled& operator=(const Compiled&) = delete;
+};
+
+TagPattern::TagPattern() : compiled_(std::make_unique<Compiled>()) {}
+TagPattern::~TagPattern() = default;
+TagPattern::TagPattern(TagPattern&& other) noexcept = default;
+TagPattern& TagPattern::operator=(TagPattern&& other) noexcept = default;
+
+struct TagMatcher::MatchData {
+    pcre2_match_data* data = nullptr;
+
+    explicit MatchData(const pcre2_code* code)
+        : data(pcre2_match_data_create_from_pattern(code, nullptr)) {
+        if (data == nullptr) {
             std::fputs("out of memory for the tag pattern's match data\n", stderr);
             std::abort();
         }
     }
-
-    ~Compiled() {
-        pcre2_match_data_free(match_data);
-        pcre2_code_free(code);
-    }
-
-    Compiled(const Compiled&) = delete;
-    Compiled& operator=(const Compiled&) = delete;
-
-    // The first match in `text` at or after `from`, as [start, end), or false when none.
-    bool find(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) const {
-        // Every match starts with "#": a text without one is not handed to the engine, and
-        // the search starts at the first one. Most texts of a note hold none.
-        if (from >= text.size()) {
-            return false;
-        }
-        const void* hash = std::memchr(text.data() + from, '#', text.size() - from);
-        if (hash == nullptr) {
-            return false;
-        }
-        from = static_cast<std::size_t>(static_cast<const char*>(hash) - text.data());
-        const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                                   from, 0, match_data, nullptr);
-        if (rc < 0) {
-            // PCRE2_ERROR_NOMATCH, or a resource limit that the pattern cannot reach.
-            return false;
-        }
-        const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match_data);
-        start = ovector[0];
-        end = ovector[1];
-        return true;
-    }
+    ~MatchData() { pcre2_match_data_free(data); }
+    MatchData(const MatchData&) = delete;
+    MatchData& operator=(const MatchData&) = delete;
 };
 
-TagMatcher::TagMatcher() : compiled_(std::make_unique<Compiled>()) {}
+TagMatcher::TagMatcher(const TagPattern& pattern)
+    : pattern_(pattern.compiled_.get()), match_data_(std::make_unique<MatchData>(pattern_->code)) {}
 TagMatcher::~TagMatcher() = default;
 TagMatcher::TagMatcher(TagMatcher&& other) noexcept = default;
 TagMatcher& TagMatcher::operator=(TagMatcher&& other) noexcept = default;
 
+// The first match in `text` at or after `from`, as [start, end), or false when none.
+bool TagMatcher::find(std::string_view text, std::size_t from, std::size_t& start,
+                      std::size_t& end) const {
+    // Every match starts with "#": a text without one is not handed to the engine, and the
+    // search starts at the first one. Most texts of a note hold none.
+    if (from >= text.size()) {
+        return false;
+    }
+    const void* hash = std::memchr(text.data() + from, '#', text.size() - from);
+    if (hash == nullptr) {
+        return false;
+    }
+    from = static_cast<std::size_t>(static_cast<const char*>(hash) - text.data());
+    const int rc = pcre2_match(pattern_->code, reinterpret_cast<PCRE2_SPTR>(text.data()),
+                               text.size(), from, 0, match_data_->data, nullptr);
+    if (rc < 0) {
+        // PCRE2_ERROR_NOMATCH, or a resource limit that the pattern cannot reach.
+        return false;
+    }
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match_data_->data);
+    start = ovector[0];
+    end = ovector[1];
+    return true;
+}
+
 bool TagMatcher::contains_tag(std::string_view text) const {
     std::size_t start = 0;
     std::size_t end = 0;
-    return compiled_->find(text, 0, start, end);
+    return find(text, 0, start, end);
 }
 
 std::vector<std::string_view> TagMatcher::find_all(std::string_view text) const {
@@ -88,8 +101,7 @@ std::vector<std::string_view> TagMatcher::find_all(std::string_view text) const 
     std::size_t start = 0;
     std::size_t end = 0;
     // Every match is at least two characters long, so the search always moves on.
-    for (std::size_t from = 0; from < text.size() && compiled_->find(text, from, start, end);
-         from = end) {
+    for (std::size_t from = 0; from < text.size() && find(text, from, start, end); from = end) {
         tags.push_back(text.substr(start, end - start));
     }
     return tags;

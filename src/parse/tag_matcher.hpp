@@ -1,6 +1,6 @@
 // Tags in text: a number sign followed by one or more Unicode letters, Unicode numbers,
-// hyphens or low lines. The note loader collects a note's tags with it; the event rewriter
-// blanks the text events that hold one.
+// hyphens or low lines. The page rendering collects a note's tags with it and blanks the
+// text events that hold one.
 #pragma once
 
 #include <memory>
@@ -13,14 +13,31 @@ namespace skelda {
 // Unicode scalar values of UTF-8 text.
 inline constexpr std::string_view TAG_PATTERN = "#[\\p{L}\\p{N}\\-_]+";
 
-// TAG_PATTERN compiled once (PCRE2, Unicode mode, JIT when the library has it). Owners
-// compile one per scan or per page and reuse it for every text. Not for sharing between
-// threads: the matcher keeps its match buffer between calls. Invalid UTF-8 never matches
-// and never fails: the valid parts of such a text are still searched. A moved-from matcher
-// may only be assigned to or destroyed.
+// TAG_PATTERN compiled once (PCRE2, Unicode mode, JIT when the library has it). It never
+// changes after construction, so one pattern serves a whole build, on any number of
+// threads at once; each search goes through a TagMatcher.
+class TagPattern {
+  public:
+    TagPattern();  // a pattern that does not compile is a defect: stops with a message
+    ~TagPattern();
+    TagPattern(TagPattern&& other) noexcept;
+    TagPattern& operator=(TagPattern&& other) noexcept;
+    TagPattern(const TagPattern&) = delete;
+    TagPattern& operator=(const TagPattern&) = delete;
+
+  private:
+    friend class TagMatcher;
+    struct Compiled;
+    std::unique_ptr<Compiled> compiled_;
+};
+
+// The searches of one user (one page rendering, one scan) over a shared pattern, which must
+// outlive the matcher. The matcher keeps its match buffer between calls, so it belongs to
+// one thread at a time. Invalid UTF-8 never matches and never fails: the valid parts of
+// such a text are still searched. A moved-from matcher may only be assigned to or destroyed.
 class TagMatcher {
   public:
-    TagMatcher();  // a pattern that does not compile is a defect: stops with a message
+    explicit TagMatcher(const TagPattern& pattern);
     ~TagMatcher();
     TagMatcher(TagMatcher&& other) noexcept;
     TagMatcher& operator=(TagMatcher&& other) noexcept;
@@ -35,8 +52,11 @@ class TagMatcher {
     std::vector<std::string_view> find_all(std::string_view text) const;
 
   private:
-    struct Compiled;
-    std::unique_ptr<Compiled> compiled_;
+    struct MatchData;
+    bool find(std::string_view text, std::size_t from, std::size_t& start, std::size_t& end) const;
+
+    const TagPattern::Compiled* pattern_;
+    std::unique_ptr<MatchData> match_data_;
 };
 
 }  // namespace skelda

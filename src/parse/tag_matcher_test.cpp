@@ -55,7 +55,8 @@ TEST(TagMatcher, FindsLeftmostLongestNonOverlappingTags) {
         {"fin #x", {"#x"}},
         {"#x\n#y", {"#x", "#y"}},
     };
-    const TagMatcher matcher;
+    const TagPattern pattern;
+    const TagMatcher matcher(pattern);
     for (const auto& [text, tags] : cases) {
         EXPECT_EQ(find_tags(matcher, text), tags) << text;
         EXPECT_EQ(matcher.contains_tag(text), !tags.empty()) << text;
@@ -64,7 +65,8 @@ TEST(TagMatcher, FindsLeftmostLongestNonOverlappingTags) {
 
 TEST(TagMatcher, HasNoLengthLimit) {
     const std::string word(100000, 'a');
-    const TagMatcher matcher;
+    const TagPattern pattern;
+    const TagMatcher matcher(pattern);
     EXPECT_EQ(find_tags(matcher, "#" + word + " #b"), (Tags{"#" + word, "#b"}));
 }
 
@@ -77,19 +79,34 @@ TEST(TagMatcher, SearchesTheValidPartsOfInvalidUtf8) {
         {"\xed\xa0\x80#s", {"#s"}},  // an encoded surrogate
         {std::string("#a\0#b", 5), {"#a", "#b"}},
     };
-    const TagMatcher matcher;
+    const TagPattern pattern;
+    const TagMatcher matcher(pattern);
     for (const auto& [text, tags] : cases) {
         EXPECT_EQ(find_tags(matcher, text), tags);
         EXPECT_EQ(matcher.contains_tag(text), !tags.empty());
     }
 }
 
-TEST(TagMatcher, MovesItsCompiledPattern) {
-    TagMatcher first;
+TEST(TagMatcher, MatchersOfOnePatternKeepTheirOwnMatches) {
+    const TagPattern pattern;
+    const TagMatcher first(pattern);
+    const TagMatcher second(pattern);
+    const std::string one = "a #un b", two = "#deux";
+    const std::vector<std::string_view> found = first.find_all(one);
+    EXPECT_EQ(find_tags(second, two), Tags{"#deux"});
+    EXPECT_EQ(found, std::vector<std::string_view>{"#un"});
+    EXPECT_EQ(find_tags(first, "c #trois"), Tags{"#trois"});
+}
+
+TEST(TagMatcher, MovesItsMatchBuffer) {
+    const TagPattern pattern;
+    TagMatcher first(pattern);
     TagMatcher second(std::move(first));
     EXPECT_TRUE(second.contains_tag("#x"));
     first = std::move(second);
     EXPECT_EQ(find_tags(first, "a #b"), Tags{"#b"});
+    TagPattern moved(TagPattern{});
+    EXPECT_EQ(find_tags(TagMatcher(moved), "#c"), Tags{"#c"});
 }
 
 }  // namespace

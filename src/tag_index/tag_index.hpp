@@ -11,7 +11,7 @@
 
 namespace skelda {
 
-// TagMap (from the template module, whose TagIndex renders it): tags ordered by their UTF-8
+// TagMap (from the template module, whose render_tag_index renders it): tags ordered by their UTF-8
 // bytes, each with its index entries (page title, note path) in the order of addition.
 
 // Gathers the tags of `published_notes`, in list order: a note stands under a tag once for

@@ -9,7 +9,7 @@
 
 #include "markdown/html_writer.hpp"
 #include "markdown/parser.hpp"
-#include "template/site_pages.hpp"
+#include "site/page_names.hpp"
 #include "template/tag_hue.hpp"
 #include "types/utf8.hpp"
 
@@ -188,14 +188,6 @@ struct Renderer {
     std::string operator()(const Page& page) const {
         std::string out(PAGE_TEMPLATE);
         fill(out, "{{ content }}", page.content);
-        return out;
-    }
-
-    std::string operator()(const TagIndex& index) const { return render_tag_index(index.tags); }
-
-    std::string operator()(const Post& post) const {
-        std::string out;
-        append_post(post, out);
         return out;
     }
 

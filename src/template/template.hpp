@@ -46,12 +46,7 @@ struct Page {
     std::string content;
 };
 
-// The tag index: for each tag, its tag link and the list of its notes, in a Page.
-struct TagIndex {
-    TagMap tags;
-};
-
-// The post block of one note page.
+// The post block of one note page (see render_post_page).
 struct Post {
     std::string content;  // the note body's HTML
     std::string tags;     // the tag links' HTML
@@ -96,8 +91,7 @@ struct Sidenote {
     std::string definition;
 };
 
-using Template =
-    std::variant<Page, TagIndex, Post, Heading, Tag, Figure, Toc, TagIndexEntry, Sidenote>;
+using Template = std::variant<Page, Heading, Tag, Figure, Toc, TagIndexEntry, Sidenote>;
 
 // The five template texts, byte for byte; each ends with a line break.
 extern const std::string_view PAGE_TEMPLATE;
@@ -111,11 +105,11 @@ extern const std::string_view SIDENOTE_TEMPLATE;
 // internal defect and stops the program with a message.
 std::string render(const Template& value, std::ostream& console);
 
-// The same text as render of a TagIndex holding `tags`, without a copy of the map.
+// The tag index page: for each tag, its tag link and the list of its notes, in a Page.
 std::string render_tag_index(const TagMap& tags);
 
-// The same text as render of a Page holding the render of `post`, written in one pass
-// without the post block's own copy.
+// The page of one note: a Page holding the post block (the post template filled with the
+// post's values), written in one pass without the post block's own copy.
 std::string render_post_page(const Post& post);
 
 // `text` with every blank (0x20) replaced by "-"; nothing else changes.

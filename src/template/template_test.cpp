@@ -250,8 +250,8 @@ TEST(Render, PageInsertsContentOnceWithoutRescanning) {
 TEST(Render, PostFillsContentFirstSoLaterPlaceholdersInTheBodyAreFilledToo) {
     const Post post{"<p>{{ toc }} {{ title }} {{ tags }} {{ content }}</p>", "<a>T</a>\n",
                     "Le Titre", "<ul><li>x</li>"};
-    const std::string html = render_quietly(post);
-    const std::string expected =
+    const std::string html = render_post_page(post);
+    const std::string expected_post =
         "<div class=\"post\">\n"
         "        <h1 class=\"post-title\">Le Titre</h1>\n"
         "        <div class=\"post-line\"></div>\n"
@@ -270,7 +270,7 @@ TEST(Render, PostFillsContentFirstSoLaterPlaceholdersInTheBodyAreFilledToo) {
         "                <p><ul><li>x</li> Le Titre <a>T</a>\n {{ content }}</p>\n"
         "        </article>\n"
         "</div>\n";
-    EXPECT_EQ(html, expected);
+    EXPECT_EQ(html, render_quietly(Page{expected_post}));
 }
 
 TEST(Render, PostIsTheTemplateFilledOnePlaceholderAfterAnother) {
@@ -299,15 +299,14 @@ TEST(Render, PostIsTheTemplateFilledOnePlaceholderAfterAnother) {
         {"<p>{{ inconnu }} }} {{</p>", "<a>t</a>", "Ti", "{"},
     };
     for (const Post& post : posts) {
-        EXPECT_EQ(render_quietly(post), filled(post)) << post.content << post.title;
-        // The page of a post, rendered in one pass, is the post rendered into a page.
-        EXPECT_EQ(render_post_page(post), render_quietly(Page{render_quietly(post)}))
+        // The page of a post, rendered in one pass, is the filled post in a page.
+        EXPECT_EQ(render_post_page(post), render_quietly(Page{filled(post)}))
             << post.content << post.title;
     }
 }
 
 TEST(Render, PostWithEmptyValuesKeepsTheAside) {
-    const std::string html = render_quietly(Post{"", "", "", ""});
+    const std::string html = render_post_page(Post{"", "", "", ""});
     EXPECT_THAT(html, HasSubstr("<aside class=\"post-toc\">\n                        \n"));
     EXPECT_THAT(html, HasSubstr("<h1 class=\"post-title\"></h1>"));
 }
@@ -358,7 +357,7 @@ TEST(Render, TagIndexListsTagsInByteOrderWithTheirPages) {
     tags["#Lieu"] = {{"Taverne", "/notes/lieux/Taverne.md"}};
     tags["#été"] = {{"Plan", "/notes/Plan.txt"}, {"Lore", "/notes/Lore"}};
     tags["#Page"] = {{"Une aventure de Vastmoor", "/notes/Une aventure de Vastmoor.md"}};
-    const std::string html = render_quietly(TagIndex{tags});
+    const std::string html = render_tag_index(tags);
     auto tag = [](const std::string& name) { return render_quietly(Tag{name}); };
     const std::string content =
         "<div id=tagpage>" + tag("#Lieu") +
@@ -390,14 +389,14 @@ TEST(Render, TagIndexPageNames) {
     for (const auto& [path, href] : cases) {
         TagMap tags;
         tags["#x"] = {{"T", path}};
-        EXPECT_THAT(render_quietly(TagIndex{tags}),
+        EXPECT_THAT(render_tag_index(tags),
                     HasSubstr("<ul><li><a href=\"" + href + "\">T</a></li></ul>"))
             << path;
     }
 }
 
 TEST(Render, EmptyTagIndexIsAnEmptyDivisionInAPage) {
-    EXPECT_EQ(render_quietly(TagIndex{}), render_quietly(Page{"<div id=tagpage></div>"}));
+    EXPECT_EQ(render_tag_index({}), render_quietly(Page{"<div id=tagpage></div>"}));
 }
 
 }  // namespace

@@ -88,13 +88,15 @@ class FullDiskTest : public ::testing::Test {
         mounted_ = true;
         return true;
     }
-    // The page `build_post` writes for `note` on a roomy disk.
+    // The page the build writes for `note` on a roomy disk (its links find no page).
     std::string reference_page(const std::string& relative) {
         ScratchDir roomy;
-        auto note = load_note(campaign_.notes + relative);
+        auto note = read_note(campaign_.notes + relative);
         EXPECT_TRUE(note);
-        std::ostringstream ignored;
-        EXPECT_TRUE(build_post(*note, roomy.dir(), ignored));
+        const BuildContext context{TagPattern(), SitePages(roomy.dir(), std::nullopt, {})};
+        const RenderedNote rendered = render_note(context, *note);
+        EXPECT_TRUE(rendered.page);
+        EXPECT_TRUE(write_page(roomy.dir(), note->path, rendered.page.value_or("")));
         return read_whole(roomy.dir() + page_file_name(relative));
     }
 

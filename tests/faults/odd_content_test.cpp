@@ -7,6 +7,7 @@
 
 #include "fault_support.hpp"
 #include "notejdr/note.hpp"
+#include "notejdr/post.hpp"
 
 namespace skelda::faults {
 namespace {
@@ -110,10 +111,11 @@ TEST(OddBytes, NulBytesAndCarriageReturnsGiveSensiblePages) {
         campaign.note("Une aventure de Vastmoor.md", "Bienvenue.\n");
         campaign.note("Note.md", odd.note);
 
-        auto note = load_note(campaign.notes + "Note.md");
+        auto note = read_note(campaign.notes + "Note.md");
         ASSERT_TRUE(note) << note.error().message;
         EXPECT_EQ(note->content, odd.note);
-        EXPECT_EQ(note->tags, odd.tags);
+        const BuildContext context{TagPattern(), SitePages(campaign.output, std::nullopt, {})};
+        EXPECT_EQ(render_note(context, *note).tags, odd.tags);
         LineConsole console;
         auto result = run_build(campaign.paths(), console);
         ASSERT_TRUE(result) << result.error().message;

@@ -129,9 +129,12 @@ TEST(VanishingNote, NoteChangedAfterTheListingStopsTheBuildWithTheSystemsError) 
     }
 }
 
-TEST(VanishingNote, FolderRemovedAfterTheListingIsSkippedSilently) {
-    // A folder that vanished cannot be checked: it is passed over (named like a note, it is
-    // opened and its error dropped); the notes elsewhere are built and the build succeeds.
+TEST(VanishingNote, FolderRemovedAfterTheWalkStopsTheBuildAtItsFirstNote) {
+    // The whole tree is walked before the first page is built, so a folder removed while
+    // an earlier note is built was already walked: its notes are planned and read again, and
+    // the first of them stops the build with the system's error, as a vanished note does.
+    // A folder that vanishes during the walk itself is passed over silently (see the walk's
+    // own tests, and the build's test of an unreadable folder).
     for (const std::string folder : {"PNJ", "Archives.md"}) {
         SCOPED_TRACE(folder);
         Campaign campaign;
@@ -146,17 +149,19 @@ TEST(VanishingNote, FolderRemovedAfterTheListingIsSkippedSilently) {
         });
         auto result = run_build(campaign.paths(), console);
 
-        ASSERT_TRUE(result) << result.error().message;
-        std::set<std::string> pages = {"index.html", "tags.html"};
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message, "No such file or directory (os error 2)");
+        std::set<std::string> pages;
         for (const std::string& line : console.lines()) {
             EXPECT_EQ(line.find("Grom"), std::string::npos) << line;
             if (line.find("Lieu-") != std::string::npos)
                 pages.insert(
                     line.substr(line.find("Lieu-"), line.find(".md") - line.find("Lieu-")) +
                     ".html");
+            if (line.find("Vastmoor") != std::string::npos)
+                pages.insert("Une aventure de Vastmoor.html");
         }
         EXPECT_EQ(names_in(campaign.output), site_with(pages));
-        EXPECT_EQ(read_whole(campaign.output + "tags.html").find("#pnj"), std::string::npos);
     }
 }
 

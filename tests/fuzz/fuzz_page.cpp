@@ -1,24 +1,24 @@
 // libFuzzer target for the road of one note: the input after its first byte (ignored, so
-// that both targets share one seed corpus) is the note's text, written to a
-// note file, loaded (tags collected), built into its page through the event rewriter and
-// the templates, and listed in a tag index, all inside a temporary directory. Every note
-// that loads must give a page; a note that does not load must fail only for invalid UTF-8.
-// The build's one-pass rendering must give the same tags, page and console lines, or no
-// page for a game master's note.
+// that both targets share one seed corpus) is the note's text, written to a note file in a
+// scratch campaign, planned as the build plans it, read, rendered through the event
+// rewriter and the templates, written, and listed in a tag index. Every note that reads
+// must render; a note that does not read must fail only for invalid UTF-8. The plan's
+// pages must be the pages the rendering writes: a note is planned as published exactly
+// when its rendering gives a page.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.hpp"
+#include "main/build_plan.hpp"
 #include "notejdr/note.hpp"
 #include "notejdr/post.hpp"
-#include "parse/event_rewriter.hpp"
 #include "tag_index/tag_index.hpp"
 #include "types/file.hpp"
 
@@ -28,21 +28,34 @@ using namespace skelda;
 using namespace skelda::fuzz;
 
 // One scratch campaign for the whole fuzzing process: notes/ and out/ below a fresh
-// temporary directory.
-const std::string& scratch_dir() {
-    static const std::string dir = [] {
+// temporary directory, removed when the process ends.
+struct ScratchCampaign {
+    std::string root;
+    std::string notes;
+    std::string output;
+
+    ScratchCampaign() {
         char pattern[] = "/tmp/skelda-fuzz-page-XXXXXX";
         if (::mkdtemp(pattern) == nullptr)
             std::abort();
-        std::string root = pattern;
-        std::filesystem::create_directory(root + "/notes");
-        std::filesystem::create_directory(root + "/out");
+        root = pattern;
+        notes = root + "/notes/";
+        output = root + "/out/";
+        std::filesystem::create_directory(notes);
+        std::filesystem::create_directory(output);
         // A page that wiki links in the input may find.
-        if (!write_file(root + "/out/Taverne.html", "<article></article>"))
+        if (!write_file(output + "Taverne.html", "<article></article>"))
             std::abort();
-        return root;
-    }();
-    return dir;
+    }
+    ~ScratchCampaign() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+};
+
+const ScratchCampaign& scratch() {
+    static const ScratchCampaign campaign;
+    return campaign;
 }
 
 }  // namespace
@@ -50,42 +63,43 @@ const std::string& scratch_dir() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
-    const std::string& root = scratch_dir();
+    const ScratchCampaign& campaign = scratch();
     std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    std::string note_path = root + "/notes/Une note.md";
+    const std::string note_path = campaign.notes + "Une note.md";
     fuzz_check(write_file(note_path, text).has_value(), "cannot write the note file");
 
-    auto note = load_note(note_path);
+    auto note = read_note(note_path);
+    TagPattern tag_pattern;
+    auto listed = list_directory(campaign.output);
+    fuzz_check(listed.has_value(), "cannot list the output directory");
+    const BuildPlan plan = plan_build(campaign.notes, campaign.output, *listed, tag_pattern);
     if (!note) {
-        fuzz_check(!is_valid_utf8(text), "a valid UTF-8 note failed to load");
+        fuzz_check(!is_valid_utf8(text), "a valid UTF-8 note failed to read");
+        fuzz_check(plan.notes.empty() && plan.unreadable.has_value(),
+                   "the plan did not stop at the note that cannot be read");
         return 0;
     }
-    std::string output_dir = root + "/out/";
-    // Rendered in one pass first, while the output directory is as build_post finds it.
-    const TagMatcher tag_matcher;
-    KnownPages known_pages;
-    Note read = *note;  // its tags are replaced by the rendering's
-    std::ostringstream one_pass_console;
-    const auto one_pass = render_post_collecting_tags(read, output_dir, one_pass_console,
-                                                      RewriteContext{tag_matcher, known_pages});
-    fuzz_check(one_pass.has_value() == !is_mj_only(*note),
-               "the one-pass rendering disagrees on the game master's tag");
+    fuzz_check(plan.notes.size() == 1 && !plan.unreadable, "the plan lost the note");
 
-    std::ostringstream console;
-    fuzz_check(build_post(*note, output_dir, console).has_value(), "build_post failed");
-    auto page = read_file(output_dir + page_file_name(note->path));
-    fuzz_check(page && !page->empty(), "no page was written");
+    const BuildContext context{std::move(tag_pattern),
+                               SitePages(campaign.output, *listed, plan.written_pages())};
+    const RenderedNote rendered = render_note(context, *note);
+    fuzz_check(plan.notes[0].published == rendered.page.has_value(),
+               "the plan's pages are not the pages the build writes");
+    if (!rendered.page)
+        return 0;
+    fuzz_check(write_page(campaign.output, note->path, *rendered.page).has_value(),
+               "the page could not be written");
+    auto page = read_file(campaign.output + page_file_name(note->path));
+    fuzz_check(page && *page == *rendered.page, "the written page is not the rendered one");
     fuzz_check(is_valid_utf8(*page), "the page is not valid UTF-8");
-    if (one_pass) {
-        fuzz_check(*one_pass == *page, "the one-pass rendering gives another page");
-        fuzz_check(read.tags == note->tags, "the one-pass rendering gives other tags");
-        fuzz_check(one_pass_console.str() == console.str(),
-                   "the one-pass rendering prints other lines");
-    }
+    fuzz_check(render_note(context, *note).console == rendered.console,
+               "rendering the note again prints other lines");
 
     std::vector<Note> published;
     published.push_back(std::move(*note));
-    fuzz_check(write_tags_page(build_tag_map(published), output_dir).has_value(),
+    published.back().tags = rendered.tags;
+    fuzz_check(write_tags_page(build_tag_map(published), campaign.output).has_value(),
                "the tag index could not be written");
     return 0;
 }

@@ -1,5 +1,6 @@
-// Runs the fuzz targets' entry point over every saved input in regressions/: each input once
-// broke an invariant or crashed, and must not again. Runs in the ordinary test build.
+// Runs a fuzz target's entry point over every saved input in regressions/: each input once
+// broke an invariant or crashed, and must not again. Runs in the ordinary test build, once
+// per target (FUZZ_INPUTS_ONLY leaves out the tests of the shared helpers the second time).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,6 +34,7 @@ TEST(FuzzRegressions, EverySavedInputPasses) {
     EXPECT_GT(count, 0) << "no saved inputs in " << folder;
 }
 
+#ifndef FUZZ_INPUTS_ONLY
 TEST(FuzzSupport, TagBalanceSeesMisnestedAndUnclosedTags) {
     EXPECT_TRUE(writer_tags_balance("<p>a <em>b</em><br />\n<img src=\"x\" alt=\"\" /></p>\n"));
     EXPECT_FALSE(writer_tags_balance("<p><em>a</p></em>"));
@@ -47,6 +49,7 @@ TEST(FuzzSupport, Utf8ValidityRejectsOverlongSurrogatesAndTruncation) {
     EXPECT_FALSE(is_valid_utf8("\xE2\x82"));          // truncated
     EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));  // beyond U+10FFFF
 }
+#endif
 
 }  // namespace
 }  // namespace skelda::fuzz

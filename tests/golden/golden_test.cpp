@@ -1,7 +1,7 @@
 // Golden pages: a note with every convention of the notes (tags, #Page, headings at three
-// levels with apostrophes, wiki links to a written and to a missing page, a sized wiki
-// image, a titled figure with a size, a footnote, a code block holding #include, {HIDE}),
-// built after the page it links to, and the tag index of both notes.
+// levels with apostrophes, wiki links to a page of the build and to a missing page, a sized
+// wiki image, a titled figure with a size, a footnote, a code block holding #include,
+// {HIDE}), and the tag index of both notes.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -77,10 +77,20 @@ class GoldenTest : public ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove_all(output_dir_); }
 
-    Note load(const std::string& name) {
-        auto note = load_note(GOLDEN_DIR + "/notes/" + name);
+    Note read(const std::string& name) {
+        auto note = read_note(GOLDEN_DIR + "/notes/" + name);
         EXPECT_TRUE(note) << name << ": " << note.error().message;
         return note.value_or(Note{});
+    }
+
+    // Renders `note` as the build does and writes its page; keeps the tags the rendering
+    // found in the note, for the tag index.
+    void build(const BuildContext& context, Note& note, std::ostream& console) {
+        RenderedNote rendered = render_note(context, note);
+        ASSERT_TRUE(rendered.page) << note.path;
+        console << rendered.console;
+        ASSERT_TRUE(write_page(output_dir_, note.path, *rendered.page));
+        note.tags = std::move(rendered.tags);
     }
 
     std::string output(const std::string& name) {
@@ -93,14 +103,16 @@ class GoldenTest : public ::testing::Test {
 };
 
 TEST_F(GoldenTest, NotePageAndTagIndex) {
-    Note taverne = load("Taverne.md");
-    Note roi = load("Le Roi Noir.md");
-    EXPECT_EQ(roi.tags, (std::vector<std::string>{"#pnj", "#lieu", "#Page", "#pnj"}));
+    Note taverne = read("Taverne.md");
+    Note roi = read("Le Roi Noir.md");
+    const BuildContext context{TagPattern(), SitePages(output_dir_, std::vector<std::string>{},
+                                                       {"Taverne.html", "Le Roi Noir.html"})};
 
     std::ostringstream console;
-    ASSERT_TRUE(build_post(taverne, output_dir_, console));
+    build(context, taverne, console);
     EXPECT_EQ(console.str(), "");
-    ASSERT_TRUE(build_post(roi, output_dir_, console));
+    build(context, roi, console);
+    EXPECT_EQ(roi.tags, (std::vector<std::string>{"#pnj", "#lieu", "#Page", "#pnj"}));
     EXPECT_EQ(console.str(), "\x1B[91mFichier non cr\xC3\xA9\xC3\xA9 : " + output_dir_ +
                                  "/Crypte\x1B[0m\n"
                                  "-------1\n");

@@ -1,0 +1,49 @@
+// What a build will do before it writes any page: every note the walk finds, in walk
+// order, with its page name, whether it is published, and whether its page will be
+// replaced later in the same build; and so every page the build writes. Wiki links are
+// resolved against it, so that a page's links never depend on the order of the walk.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "parse/tag_matcher.hpp"
+#include "types/error.hpp"
+
+namespace skelda {
+
+struct PlannedNote {
+    std::string path;       // as the walk produced it
+    std::string page_name;  // page_file_name of the path
+    bool published = false;
+    // Published, and its page will be replaced later in this build: by a later published
+    // note with the same page name, by the campaign page's rename to "index.html", or by the
+    // tag index "tags.html".
+    bool replaced_later = false;
+};
+
+struct BuildPlan {
+    // Walk order, up to (not including) the first note that cannot be read.
+    std::vector<PlannedNote> notes;
+    // That note's error: the build stops there, after the notes before it.
+    std::optional<Error> unreadable;
+    // Whether the build goes on to the rename of the campaign page and the tag index: every
+    // note can be read, and the campaign page will be there (written by this build, or left
+    // by an earlier one).
+    bool reaches_the_end = false;
+
+    // The page file names this build writes: the published notes' pages, then "index.html"
+    // and "tags.html" when it reaches the end.
+    std::vector<std::string> written_pages() const;
+};
+
+// Walks `notes_root` (see is_note_candidate) and reads every note once, keeping only its
+// name and whether it is for the game master. `listed`: the names in the output directory
+// when the build starts writing pages, or nothing when it cannot be listed (the campaign
+// page left there is then looked for at `output_dir`).
+BuildPlan plan_build(const std::string& notes_root, const std::string& output_dir,
+                     const std::optional<std::vector<std::string>>& listed,
+                     const TagPattern& tag_pattern);
+
+}  // namespace skelda
