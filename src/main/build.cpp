@@ -1,6 +1,8 @@
 #include "main/build.hpp"
 
 #include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "types/asset/copy_images.hpp"
 #include "types/asset/embedded_assets.hpp"
 #include "types/file.hpp"
+#include "types/ordered_work.hpp"
 #include "types/output_dir_guard.hpp"
 #include "types/utf8.hpp"
 
@@ -30,6 +33,10 @@ constexpr std::string_view RESET = "\x1b[0m";
 // push, so it is never writable by group or others, whatever the umask.
 constexpr mode_t OUTPUT_DIR_MODE = 0755;
 
+// Notes rendered ahead of the one whose page is being written, per thread: enough that no
+// thread waits for another's slow note, few enough that the pages held stay a handful.
+constexpr unsigned PAGES_IN_FLIGHT_PER_THREAD = 4;
+
 // The part of the last path component after its last ".", if any.
 std::optional<std::string_view> extension(std::string_view path) {
     while (path.size() > 1 && path.back() == '/')
@@ -43,41 +50,72 @@ std::optional<std::string_view> extension(std::string_view path) {
     return name.substr(dot + 1);
 }
 
-// The published notes' pages, in walk order, each after its line; returns the published
+// What the threads make of one planned note: nothing for a note the plan keeps for the game
+// master; otherwise the note read again (or the error of reading it) and its rendering.
+struct NoteOutcome {
+    std::optional<Result<Note>> note;
+    RenderedNote rendered;
+};
+
+NoteOutcome render_planned_note(const BuildContext& context, const PlannedNote& planned) {
+    NoteOutcome outcome;
+    if (!planned.published)
+        return outcome;
+    outcome.note = read_note(planned.path);
+    if (*outcome.note)
+        outcome.rendered = render_note(context, **outcome.note);
+    return outcome;
+}
+
+// Prints a planned note's lines, writes its page and keeps it among the published notes;
+// the first error stops the build. Called in walk order, so the console and the output
+// directory change exactly as in a loop that reads, renders and writes one note after the
+// other, whatever the threads that rendered them.
+Result<void> write_note(const std::string& output_dir, const PlannedNote& planned,
+                        NoteOutcome& outcome, std::ostream& console,
+                        std::vector<Note>& published_notes) {
+    const std::string shown_path = to_utf8_lossy(planned.path);
+    if (outcome.note && !*outcome.note)
+        return std::unexpected(std::move(outcome.note->error()));
+    // Only a note changed since it was planned can turn out to be the game master's when
+    // rendered.
+    if (!outcome.note || !outcome.rendered.page) {
+        console << YELLOW << "Skipped (Only4MJ): " << shown_path << RESET << "\n";
+        return {};
+    }
+    Note& note = **outcome.note;
+    console << GREEN << "Building: " << shown_path << RESET << "\n";
+    if (planned.replaced_later)
+        console << RED << "Page écrasée : " << to_utf8_lossy(output_dir + "/" + planned.page_name)
+                << " (" << shown_path << ")" << RESET << "\n";
+    console << outcome.rendered.console;
+    if (auto written = write_page(output_dir, note.path, *outcome.rendered.page); !written)
+        return written;
+    note.tags = std::move(outcome.rendered.tags);
+    std::string().swap(note.content);
+    published_notes.push_back(std::move(note));
+    return {};
+}
+
+// The published notes' pages, in walk order, each after its lines; returns the published
 // notes, their text released once their page is written (the tag index needs only their
-// paths, names and tags). The pages a wiki link finds are known from the plan, so the order
-// in which they are written plays no part in them.
+// paths, names and tags). Notes are read and rendered on `threads` threads, a few at a time
+// each, and their pages written in walk order on this one. The pages a wiki link finds are
+// known from the plan, so the order in which they are written plays no part in them.
 Result<std::vector<Note>> build_notes(const BuildPlan& plan, const BuildContext& context,
-                                      std::ostream& console) {
+                                      std::ostream& console, unsigned threads) {
     const std::string& output_dir = context.pages.output_dir();
     std::vector<Note> published_notes;
-    for (const PlannedNote& planned : plan.notes) {
-        const std::string shown_path = to_utf8_lossy(planned.path);
-        if (!planned.published) {
-            console << YELLOW << "Skipped (Only4MJ): " << shown_path << RESET << "\n";
-            continue;
-        }
-        auto note = read_note(planned.path);
-        if (!note)
-            return std::unexpected(std::move(note.error()));
-        RenderedNote rendered = render_note(context, *note);
-        // Only a note changed since it was planned can turn out to be the game master's here.
-        if (!rendered.page) {
-            console << YELLOW << "Skipped (Only4MJ): " << shown_path << RESET << "\n";
-            continue;
-        }
-        console << GREEN << "Building: " << shown_path << RESET << "\n";
-        if (planned.replaced_later)
-            console << RED
-                    << "Page écrasée : " << to_utf8_lossy(output_dir + "/" + planned.page_name)
-                    << " (" << shown_path << ")" << RESET << "\n";
-        console << rendered.console;
-        if (auto written = write_page(output_dir, note->path, *rendered.page); !written)
-            return std::unexpected(std::move(written.error()));
-        note->tags = std::move(rendered.tags);
-        std::string().swap(note->content);
-        published_notes.push_back(std::move(*note));
-    }
+    Result<void> written;
+    run_in_order<NoteOutcome>(
+        OrderedWorkShape{plan.notes.size(), threads, threads * PAGES_IN_FLIGHT_PER_THREAD},
+        [&](std::size_t item) { return render_planned_note(context, plan.notes[item]); },
+        [&](std::size_t item, NoteOutcome& outcome) {
+            written = write_note(output_dir, plan.notes[item], outcome, console, published_notes);
+            return written.has_value();
+        });
+    if (!written)
+        return std::unexpected(std::move(written.error()));
     if (plan.unreadable)
         return std::unexpected(*plan.unreadable);
     return published_notes;
@@ -93,7 +131,8 @@ bool is_note_candidate(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-Result<void> run_build(const BuildPaths& paths, std::ostream& console) {
+Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned threads) {
+    threads = std::max(threads, 1u);
     const std::string& output_dir = paths.output_dir;
     // A failed creation is not reported here: writing the first file then fails instead.
     struct stat info {};
@@ -114,10 +153,10 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console) {
     std::optional<std::vector<std::string>> listed;
     if (auto names = list_directory(output_dir))
         listed = std::move(*names);
-    const BuildPlan plan = plan_build(paths.notes_root, output_dir, listed, tag_pattern);
+    const BuildPlan plan = plan_build(paths.notes_root, output_dir, listed, tag_pattern, threads);
     const BuildContext context{std::move(tag_pattern),
                                SitePages(output_dir, std::move(listed), plan.written_pages())};
-    auto published_notes = build_notes(plan, context, console);
+    auto published_notes = build_notes(plan, context, console, threads);
     if (!published_notes)
         return std::unexpected(std::move(published_notes.error()));
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "types/error.hpp"
+#include "types/ordered_work.hpp"
 
 namespace skelda {
 
@@ -22,7 +23,12 @@ struct BuildPaths {
 // not for the game master only, the campaign page renamed to "index.html", and the tag
 // index. Folders and notes that cannot be listed are skipped silently; the first other
 // error stops the build; files already written stay.
-Result<void> run_build(const BuildPaths& paths, std::ostream& console);
+//
+// Notes are read and rendered on `threads` threads (at least one; by default every processor
+// the process may run on), their pages written and their lines printed in walk order on the
+// calling thread: the site, the console and the error are those of a build on one thread.
+Result<void> run_build(const BuildPaths& paths, std::ostream& console,
+                       unsigned threads = available_cores());
 
 // True when the walk should keep `path`: it names a directory (symlinks followed), or its
 // last component has the extension "md", byte for byte. A leading dot does not start an

@@ -10,10 +10,14 @@
 #include "notejdr/note.hpp"
 #include "notejdr/post.hpp"
 #include "site/page_names.hpp"
+#include "types/ordered_work.hpp"
 #include "types/walk.hpp"
 
 namespace skelda {
 namespace {
+
+// Planned notes are small (a path and a name), so many may wait for their turn.
+constexpr unsigned PLANNED_NOTES_IN_FLIGHT_PER_THREAD = 16;
 
 // Whether the campaign page lies in the output directory before the build writes any page.
 bool campaign_page_left(const std::string& output_dir,
@@ -38,6 +42,33 @@ void mark_replaced_pages(BuildPlan& plan) {
     }
 }
 
+// The notes below `notes_root` in walk order: the regular files the walk keeps (see
+// is_note_candidate); folders it cannot read are passed over.
+std::vector<std::string> walk_notes(const std::string& notes_root) {
+    std::vector<std::string> paths;
+    Walk walk(notes_root);
+    while (auto item = walk.next()) {
+        if (item->is_error())
+            continue;
+        if (!is_note_candidate(item->path)) {
+            walk.skip_directory();
+            continue;
+        }
+        if (item->type == FileType::regular)
+            paths.push_back(std::move(item->path));
+    }
+    return paths;
+}
+
+// The note at `path` as the plan keeps it, or the error of reading it.
+Result<PlannedNote> plan_note(const std::string& path, const TagPattern& tag_pattern) {
+    auto note = read_note(path);
+    if (!note)
+        return std::unexpected(std::move(note.error()));
+    return PlannedNote{std::move(note->path), page_file_name(path),
+                       !is_for_game_master(note->content, tag_pattern), false};
+}
+
 }  // namespace
 
 std::vector<std::string> BuildPlan::written_pages() const {
@@ -55,30 +86,25 @@ std::vector<std::string> BuildPlan::written_pages() const {
 
 BuildPlan plan_build(const std::string& notes_root, const std::string& output_dir,
                      const std::optional<std::vector<std::string>>& listed,
-                     const TagPattern& tag_pattern) {
+                     const TagPattern& tag_pattern, unsigned threads) {
+    const std::vector<std::string> paths = walk_notes(notes_root);
     BuildPlan plan;
     bool campaign_published = false;
-    Walk walk(notes_root);
-    while (auto item = walk.next()) {
-        if (item->is_error())
-            continue;
-        if (!is_note_candidate(item->path)) {
-            walk.skip_directory();
-            continue;
-        }
-        if (item->type != FileType::regular)
-            continue;
-        auto note = read_note(item->path);
-        if (!note) {
-            plan.unreadable = std::move(note.error());
-            break;
-        }
-        PlannedNote planned{std::move(note->path), page_file_name(item->path), false, false};
-        planned.published = !is_for_game_master(note->content, tag_pattern);
-        campaign_published =
-            campaign_published || (planned.published && planned.page_name == CAMPAIGN_PAGE_NAME);
-        plan.notes.push_back(std::move(planned));
-    }
+    // Each note is read and looked at on any thread; the plan takes them in walk order and
+    // stops at the first that cannot be read, as a loop over the walk would.
+    run_in_order<Result<PlannedNote>>(
+        OrderedWorkShape{paths.size(), threads, threads * PLANNED_NOTES_IN_FLIGHT_PER_THREAD},
+        [&](std::size_t item) { return plan_note(paths[item], tag_pattern); },
+        [&](std::size_t, Result<PlannedNote>& planned) {
+            if (!planned) {
+                plan.unreadable = std::move(planned.error());
+                return false;
+            }
+            campaign_published = campaign_published ||
+                                 (planned->published && planned->page_name == CAMPAIGN_PAGE_NAME);
+            plan.notes.push_back(std::move(*planned));
+            return true;
+        });
     plan.reaches_the_end =
         !plan.unreadable && (campaign_published || campaign_page_left(output_dir, listed));
     mark_replaced_pages(plan);

@@ -41,9 +41,10 @@ struct BuildPlan {
 // Walks `notes_root` (see is_note_candidate) and reads every note once, keeping only its
 // name and whether it is for the game master. `listed`: the names in the output directory
 // when the build starts writing pages, or nothing when it cannot be listed (the campaign
-// page left there is then looked for at `output_dir`).
+// page left there is then looked for at `output_dir`). The notes are read on `threads`
+// threads (at least one); the plan is the same for any number.
 BuildPlan plan_build(const std::string& notes_root, const std::string& output_dir,
                      const std::optional<std::vector<std::string>>& listed,
-                     const TagPattern& tag_pattern);
+                     const TagPattern& tag_pattern, unsigned threads);
 
 }  // namespace skelda

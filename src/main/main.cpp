@@ -35,8 +35,9 @@ int main(int argc, char** argv) {
     Result<void> result;
     switch (std::get<Command>(outcome)) {
         case Command::build:
-            result =
-                run_build(BuildPaths{std::string(NOTES_ROOT), std::string(OUTPUT_DIR)}, std::cout);
+            // Every processor the process may run on: `taskset` chooses fewer.
+            result = run_build(BuildPaths{std::string(NOTES_ROOT), std::string(OUTPUT_DIR)},
+                               std::cout, available_cores());
             break;
         case Command::push:
             result = run_push(std::string(OUTPUT_DIR), REMOTE_TARGET, "rsync", std::cout);

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TagPattern tag_pattern;
     auto listed = list_directory(campaign.output);
     fuzz_check(listed.has_value(), "cannot list the output directory");
-    const BuildPlan plan = plan_build(campaign.notes, campaign.output, *listed, tag_pattern);
+    const BuildPlan plan = plan_build(campaign.notes, campaign.output, *listed, tag_pattern, 1);
     if (!note) {
         fuzz_check(!is_valid_utf8(text), "a valid UTF-8 note failed to read");
         fuzz_check(plan.notes.empty() && plan.unreadable.has_value(),

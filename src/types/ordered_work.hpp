@@ -1,0 +1,58 @@
+// Work on a numbered list of items, done on several threads and handed over in the list's
+// order. Each item is made by `produce` on any thread, then taken by `consume` on the calling
+// thread, one after the other from the first item on: whatever the consumer does (print a
+// line, write a file) happens in the same order as in a loop on one thread, and only what
+// `produce` does runs at the same time as other work.
+//
+// At most `window` items are begun and not yet consumed, so the memory their results hold
+// stays bounded whatever the number of items. The calling thread is one of the `threads`:
+// while the next item is not ready it produces one itself, so a single thread is a plain
+// loop, producing each item just before consuming it.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace skelda {
+
+struct OrderedWorkShape {
+    std::size_t count = 0;   // items 0 .. count - 1
+    unsigned threads = 1;    // the calling thread and threads - 1 more (at least one in all)
+    std::size_t window = 1;  // items begun and not yet consumed, at most (at least one)
+};
+
+// Calls produce(i) for items from 0 on, on the calling thread or another, and consume(i) on
+// the calling thread in increasing order, each once its produce(i) has returned; everything
+// produce(i) did is visible to consume(i). consume returns false to stop: no later item is
+// consumed, and no item not yet begun is produced. Returns the number of items consumed
+// (those of a stop included). Every other thread has ended when it returns.
+// REQUIRES: produce(i) and produce(j) may run at the same time for i != j.
+std::size_t run_in_order(const OrderedWorkShape& shape,
+                         const std::function<void(std::size_t)>& produce,
+                         const std::function<bool(std::size_t)>& consume);
+
+// The same with a result per item: produce(i) returns it, consume(i, result) takes it by
+// reference. A result lives from the end of its produce until its consume returns (or, for an
+// item past a stop, until this returns), in one of `window` slots.
+template <class Result, class Produce, class Consume>
+std::size_t run_in_order(const OrderedWorkShape& shape, Produce&& produce, Consume&& consume) {
+    const std::size_t window = shape.window == 0 ? 1 : shape.window;
+    std::vector<std::optional<Result>> slots(window);
+    return run_in_order(
+        OrderedWorkShape{shape.count, shape.threads, window},
+        [&](std::size_t item) { slots[item % window].emplace(produce(item)); },
+        [&](std::size_t item) {
+            std::optional<Result>& slot = slots[item % window];
+            const bool go_on = consume(item, *slot);
+            slot.reset();
+            return go_on;
+        });
+}
+
+// The number of processors this process may run on (its affinity mask), at least one.
+unsigned available_cores();
+
+}  // namespace skelda
