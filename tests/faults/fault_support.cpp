@@ -2,7 +2,11 @@
 
 #include <sys/mount.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace skelda::faults {
 namespace {
@@ -49,7 +53,63 @@ std::string empty_of_files(int dir_fd) {
     return folder;
 }
 
+// What a build leaves to see, for comparing two builds.
+struct BuildOutcome {
+    Result<void> result;
+    std::string error;  // its message and causes; empty on success
+    std::string console;
+    std::map<std::string, std::string> files;  // output directory: name, then bytes
+};
+
+BuildOutcome build_outcome(const Campaign& campaign, LineConsole& console, unsigned threads) {
+    BuildOutcome outcome;
+    outcome.result = run_build(campaign.paths(), console, threads);
+    if (!outcome.result) {
+        outcome.error = outcome.result.error().message;
+        for (const std::string& cause : outcome.result.error().causes)
+            outcome.error += "\ncaused by: " + cause;
+    }
+    outcome.console = console.text();
+    for (const std::string& name : names_in(campaign.output))
+        outcome.files[name] = read_whole(campaign.output + name);
+    return outcome;
+}
+
+// The first difference between two texts, for a failure message.
+std::string first_difference(const std::string& one, const std::string& other) {
+    const auto [a, b] = std::mismatch(one.begin(), one.end(), other.begin(), other.end());
+    const std::size_t at = static_cast<std::size_t>(a - one.begin());
+    const std::size_t from = at < 40 ? 0 : at - 40;
+    return "at byte " + std::to_string(at) + ": \"" + one.substr(from, 80) + "\" / \"" +
+           other.substr(from, 80) + "\"";
+}
+
 }  // namespace
+
+Result<void> build_on_one_and_several_threads(const Campaign& campaign, LineConsole& console) {
+    struct stat info {};
+    if (::lstat(campaign.output.c_str(), &info) == 0)
+        throw std::runtime_error("the output directory exists before the first build");
+    LineConsole one_thread_console;
+    const BuildOutcome one = build_outcome(campaign, one_thread_console, 1);
+    remove_tree(campaign.output);
+    BuildOutcome several = build_outcome(campaign, console, COMPARED_THREADS);
+    EXPECT_EQ(several.error, one.error);
+    EXPECT_TRUE(several.console == one.console)
+        << "console: " << first_difference(one.console, several.console);
+    for (const auto& [name, bytes] : one.files) {
+        const auto found = several.files.find(name);
+        if (found == several.files.end())
+            ADD_FAILURE() << name << " is written only on one thread";
+        else if (found->second != bytes)
+            ADD_FAILURE() << name << ": " << first_difference(bytes, found->second);
+    }
+    for (const auto& [name, bytes] : several.files) {
+        if (!one.files.contains(name))
+            ADD_FAILURE() << name << " is written only on several threads";
+    }
+    return std::move(several.result);
+}
 
 void remove_tree(const std::string& path) {
     struct stat info {};

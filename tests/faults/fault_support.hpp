@@ -110,6 +110,16 @@ class LineConsole : public std::ostream {
     Buffer buffer_;
 };
 
+// The threads of the builds that are compared with a build on one thread: more than this
+// machine's cores, so that renderings also interleave in ways that two cores seldom give.
+inline constexpr unsigned COMPARED_THREADS = 4;
+
+// Builds `campaign` (whose output directory must not exist yet) on one thread, removes the
+// output directory, and builds it again on COMPARED_THREADS; adds a test failure unless both
+// builds return the same error (or none), print the same console text and leave the same
+// files, byte for byte. The second build's console goes to `console`; returns its result.
+Result<void> build_on_one_and_several_threads(const Campaign& campaign, LineConsole& console);
+
 // Lowers the soft limit of open descriptors for the scope, and restores it after.
 class DescriptorLimit {
   public:

@@ -117,7 +117,7 @@ TEST(OddBytes, NulBytesAndCarriageReturnsGiveSensiblePages) {
         const BuildContext context{TagPattern(), SitePages(campaign.output, std::nullopt, {})};
         EXPECT_EQ(render_note(context, *note).tags, odd.tags);
         LineConsole console;
-        auto result = run_build(campaign.paths(), console);
+        auto result = build_on_one_and_several_threads(campaign, console);
         ASSERT_TRUE(result) << result.error().message;
 
         std::string page = read_whole(campaign.output + "Note.html");

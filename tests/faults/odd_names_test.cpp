@@ -43,7 +43,7 @@ TEST(OddNames, LineBreaksQuotesAnglesAndInvalidBytesInEveryKindOfName) {
     write_file_at_path(images + picture, "png racine");
 
     LineConsole console;
-    auto result = run_build(campaign.paths(), console);
+    auto result = build_on_one_and_several_threads(campaign, console);
     ASSERT_TRUE(result) << result.error().message;
 
     // A name with a line break splits its console line in two; the lines are compared as

@@ -68,7 +68,7 @@ TEST(DeepTree, TenThousandFoldersDeepNeitherCrashesNorRunsOutOfDescriptors) {
     {
         // A walk holding one descriptor per level would fail at once.
         DescriptorLimit limit(static_cast<rlim_t>(descriptors_before + 16));
-        result = run_build(campaign.paths(), console);
+        result = build_on_one_and_several_threads(campaign, console);
     }
 
     ASSERT_TRUE(result) << result.error().message;
@@ -147,7 +147,7 @@ TEST(SymlinkLoops, LoopsUnderTheNotesAndThePicturesAreNotFollowed) {
         ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
 
     LineConsole console;
-    auto result = run_build(campaign.paths(), console);
+    auto result = build_on_one_and_several_threads(campaign, console);
 
     ASSERT_TRUE(result) << result.error().message;
     std::vector<std::string> lines = console.lines();

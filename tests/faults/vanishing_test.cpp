@@ -1,7 +1,9 @@
 // Notes, folders and pictures that change between the moment the walk lists their folder
 // and the moment the build reads them. The walk reads a folder's listing whole before it
 // goes on, so a test that removes an entry while the build prints its line for an earlier
-// entry of the same folder changes it deterministically in that window.
+// entry of the same folder changes it deterministically in that window. Notes are changed
+// by builds on one thread: on several, later notes may be read before an earlier note's
+// line is printed, which leaves no such window.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -115,7 +117,7 @@ TEST(VanishingNote, NoteChangedAfterTheListingStopsTheBuildWithTheSystemsError) 
                     change.apply(campaign.notes + note);
             }
         });
-        auto result = run_build(campaign.paths(), console);
+        auto result = run_build(campaign.paths(), console, 1);
 
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().message, change.error);
@@ -147,7 +149,7 @@ TEST(VanishingNote, FolderRemovedAfterTheWalkStopsTheBuildAtItsFirstNote) {
             if (line == building(campaign.notes + trigger))
                 remove_tree(campaign.notes + folder);
         });
-        auto result = run_build(campaign.paths(), console);
+        auto result = run_build(campaign.paths(), console, 1);
 
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().message, "No such file or directory (os error 2)");
@@ -221,10 +223,10 @@ TEST(SpecialFiles, PipesNamedLikeNotesAndPicturesArePassedOverWithoutWaiting) {
     int status = run_in_child(
         [&] {
             LineConsole console;
-            auto result = run_build(campaign.paths(), console);
-            bool expected =
-                result && console.lines() == std::vector<std::string>{building(
-                                                 campaign.notes + "Une aventure de Vastmoor.md")};
+            auto result = build_on_one_and_several_threads(campaign, console);
+            bool expected = !::testing::Test::HasFailure() && result &&
+                            console.lines() == std::vector<std::string>{building(
+                                                   campaign.notes + "Une aventure de Vastmoor.md")};
             return expected ? 0 : 1;
         },
         20);
