@@ -4,7 +4,8 @@
 // rewriter and the templates, written, and listed in a tag index. Every note that reads
 // must render; a note that does not read must fail only for invalid UTF-8. The plan's
 // pages must be the pages the rendering writes: a note is planned as published exactly
-// when its rendering gives a page.
+// when its rendering gives a page. Notes rendered on two threads at once must render as on
+// one.
 #include <unistd.h>
 
 #include <cstddef>
@@ -21,6 +22,7 @@
 #include "notejdr/post.hpp"
 #include "tag_index/tag_index.hpp"
 #include "types/file.hpp"
+#include "types/ordered_work.hpp"
 
 namespace {
 
@@ -56,6 +58,32 @@ struct ScratchCampaign {
 const ScratchCampaign& scratch() {
     static const ScratchCampaign campaign;
     return campaign;
+}
+
+bool same_rendering(const RenderedNote& one, const RenderedNote& other) {
+    return one.page == other.page && one.tags == other.tags && one.console == other.console;
+}
+
+// The note and its two halves (cut at a line break) as notes of their own, rendered by two
+// threads at once over the one context, give what one thread gives.
+void check_rendering_on_two_threads(const BuildContext& context, const Note& note) {
+    std::vector<Note> notes(3, note);
+    const std::size_t cut = note.content.find('\n', note.content.size() / 2);
+    if (cut != std::string::npos) {
+        notes[1].content.resize(cut);
+        notes[2].content.erase(0, cut);
+    }
+    std::vector<RenderedNote> one_thread;
+    for (const Note& each : notes)
+        one_thread.push_back(render_note(context, each));
+    run_in_order<RenderedNote>(
+        OrderedWorkShape{notes.size(), 2, notes.size()},
+        [&](std::size_t item) { return render_note(context, notes[item]); },
+        [&](std::size_t item, RenderedNote& rendered) {
+            fuzz_check(same_rendering(rendered, one_thread[item]),
+                       "a note rendered beside another on two threads differs");
+            return true;
+        });
 }
 
 }  // namespace
@@ -95,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_check(is_valid_utf8(*page), "the page is not valid UTF-8");
     fuzz_check(render_note(context, *note).console == rendered.console,
                "rendering the note again prints other lines");
+    check_rendering_on_two_threads(context, *note);
 
     std::vector<Note> published;
     published.push_back(std::move(*note));
