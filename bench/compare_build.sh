@@ -1,33 +1,37 @@
 #!/usr/bin/env bash
 # Times a whole `skelda build` against Hugo rendering the same notes with a minimal layout,
-# and against the floor of reading every note and writing every page, in one hyperfine run
-# per campaign size; prints pages per second, the ratios skelda/Hugo and skelda/floor, and
-# the peak memory of each.
+# and against the floor of reading every note and writing every page, per campaign size;
+# prints median times, pages per second, the ratios skelda/Hugo and skelda/floor, how each
+# tool scales from one core to all, the peak memory of each, and checks that a build on one
+# core leaves the same site and console as a build on all of them.
 #
 #   bench/compare_build.sh [SIZES...]        default: 1000 10000
 #
-# Environment: RUNS (timed runs per command, default 10), SKELDA_BENCH_DIR (work folder,
-# default /tmp/skelda-compare). Missing tools are installed with apt-get: hugo, hyperfine.
+# Environment: RUNS (rounds, default 10), SKELDA_BENCH_DIR (work folder, default
+# /tmp/skelda-compare). Missing tools are installed with apt-get: hugo, GNU time.
 #
 # The program reads its notes from a directory fixed when it is built, so the script builds
-# its own release copy (build/compare-build) whose notes root is the generated campaign, as
-# bench/build_bench.sh does. The program's output directory (/tmp/jdr) is moved aside for
-# the duration and put back at the end; the lock file that the tests use keeps them from
-# running meanwhile.
+# its own release copy (build/compare-build) whose notes root is the generated campaign. The
+# program's output directory (/tmp/jdr) is moved aside for the duration and put back at the
+# end; the lock file that the tests use keeps them from running meanwhile.
 #
-# The three commands, each starting from an empty output directory and with the data of the
-# run before written back (sync), so that no earlier run's writing competes with it:
-#   skelda  `skelda build` (one thread);
-#   hugo    `hugo` over a site whose content directory is the campaign, with two one-line
-#           layouts (single and list), no theme, no taxonomies, RSS, sitemap, robots.txt or
-#           404 page; it publishes the pictures of the content directory as they are. Hugo
-#           renders the game master's notes too, and uses every core;
-#   floor   `cat` of every note to /dev/null, then `cp -r` of the campaign (notes and
-#           pictures) into a fresh directory: reading every note and writing every page.
-# Ratios: skelda/hugo is Hugo's time over skelda's (pages per second of skelda over those
-# of Hugo; the target is at least 8); skelda/floor is skelda's time over the floor's (the
-# target is at most 3). Peak memory: GNU time's "Maximum resident set size" of one run of
-# each (for the floor, its largest process).
+# The commands, each starting from an empty output directory and with the data of the run
+# before written back (sync), so that no earlier run's writing competes with it:
+#   skelda     `skelda build`, on every core the process may run on;
+#   hugo       `hugo` over a site whose content directory is the campaign, with two one-line
+#              layouts (single and list), no theme, no taxonomies, RSS, sitemap, robots.txt
+#              or 404 page; it publishes the pictures of the content directory as they are.
+#              Hugo renders the game master's notes too, and uses every core;
+#   floor      `cat` of every note to /dev/null, then `cp -r` of the campaign (notes and
+#              pictures) into a fresh directory, on one core: reading every note and writing
+#              every page;
+#   skelda@1, hugo@1   the same two on one core (`taskset -c 0`).
+# The machine is shared, and its speed wanders from one minute to the next: the commands run
+# interleaved, one of each per round, so that a busy spell falls on all of them alike, and
+# each figure is the median of its rounds. Ratios: skelda/hugo is skelda's pages per second
+# over Hugo's (the target is at least 8); skelda/floor is skelda's time over the floor's (the
+# target is below 1). Scaling: the time on one core over the time on all. Peak memory: GNU
+# time's "Maximum resident set size" of one run of each (for the floor, its largest process).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,7 +39,7 @@ sizes=("$@")
 [ ${#sizes[@]} -eq 0 ] && sizes=(1000 10000)
 runs=${RUNS:-10}
 
-bash scripts/install-deps --only hugo hyperfine time
+bash scripts/install-deps --only hugo time
 
 work=${SKELDA_BENCH_DIR:-/tmp/skelda-compare}
 campaign=$work/campaign/
@@ -81,10 +85,17 @@ trap restore EXIT
 
 hugo_cmd="hugo --quiet --source $site --destination $work/hugo-out"
 floor_cmd="find $campaign -name '*.md' -print0 | xargs -0 cat > /dev/null && cp -r $campaign $work/floor-out"
+prepare="rm -rf $output $work/hugo-out $work/floor-out && sync"
 
 peak_mib() {  # peak RSS in MiB of one run of the shell command $1
   /usr/bin/time -f '%M' -o "$work/rss.txt" bash -c "$1" >/dev/null 2>&1
   awk '{ printf "%.1f", $1 / 1024 }' "$work/rss.txt"
+}
+
+# A hash of every file's name and bytes in the output directory.
+site_hash() {
+  (cd "$output" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum) |
+    sha256sum | cut -c1-16
 }
 
 for n in "${sizes[@]}"; do
@@ -92,18 +103,53 @@ for n in "${sizes[@]}"; do
   python3 bench/gen_campaign.py --notes "$n" --out "$campaign"
   notes=$(find "$campaign" -name '*.md' | wc -l)
   bytes=$(du -sb "$campaign" | cut -f1)
-  echo "== $n notes ($notes files .md, $((bytes / 1024)) KiB in all)"
+  echo "== $n notes ($notes files .md, $((bytes / 1024)) KiB in all); load: $(uptime | sed 's/.*load average: //')"
 
-  hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$work/times.json" \
-    --prepare "rm -rf $output $work/hugo-out $work/floor-out && sync" \
-    -n skelda "$skelda build > /dev/null" -n hugo "$hugo_cmd" -n floor "$floor_cmd"
-
-  # Pages of each, from one more run: skelda's note pages (one "Building" line each) and
-  # every HTML file that Hugo writes.
-  rm -rf "$output" "$work/hugo-out"
-  skelda_pages=$("$skelda" build | grep -c 'Building: ')
+  # One core and all of them: the same site and the same console, byte for byte.
+  rm -rf "$output"
+  taskset -c 0 "$skelda" build > "$work/console-1.txt"
+  one_core_site=$(site_hash)
+  rm -rf "$output"
+  "$skelda" build > "$work/console-all.txt"
+  all_cores_site=$(site_hash)
+  one_core_console=$(sha256sum < "$work/console-1.txt" | cut -c1-16)
+  all_cores_console=$(sha256sum < "$work/console-all.txt" | cut -c1-16)
+  echo "  site    one core $one_core_site, $(nproc) cores $all_cores_site"
+  echo "  console one core $one_core_console, $(nproc) cores $all_cores_console"
+  if [ "$one_core_site" != "$all_cores_site" ] || [ "$one_core_console" != "$all_cores_console" ]; then
+    echo "  the build on every core differs from the build on one" >&2
+    exit 1
+  fi
+  skelda_pages=$(grep -c 'Building: ' "$work/console-all.txt")
+  rm -rf "$work/hugo-out"
   eval "$hugo_cmd"
   hugo_pages=$(find "$work/hugo-out" -name '*.html' | wc -l)
+
+  python3 - "$work/times.json" "$runs" "$prepare" \
+    skelda "$skelda build > /dev/null" \
+    hugo "$hugo_cmd" \
+    floor "taskset -c 0 bash -c \"$floor_cmd\"" \
+    skelda@1 "taskset -c 0 $skelda build > /dev/null" \
+    hugo@1 "taskset -c 0 $hugo_cmd" <<'EOF'
+# Runs each command once per round, in turn, after the preparing command; keeps each run's
+# wall time and the CPU time of its processes.
+import json, os, subprocess, sys, time
+out, rounds, prepare = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+commands = list(zip(sys.argv[4::2], sys.argv[5::2]))
+times = {name: [] for name, _ in commands}
+for _ in range(rounds):
+    for name, command in commands:
+        subprocess.run(prepare, shell=True, check=True)
+        before = os.times()
+        start = time.perf_counter()
+        subprocess.run(command, shell=True, check=True)
+        wall = time.perf_counter() - start
+        after = os.times()
+        times[name].append({"wall": wall,
+                            "user": after.children_user - before.children_user,
+                            "system": after.children_system - before.children_system})
+json.dump(times, open(out, "w"))
+EOF
 
   rm -rf "$output"
   skelda_rss=$(peak_mib "$skelda build")
@@ -113,27 +159,29 @@ for n in "${sizes[@]}"; do
   floor_rss=$(peak_mib "$floor_cmd")
 
   python3 - "$work/times.json" "$skelda_pages" "$hugo_pages" "$notes" \
-    "$skelda_rss" "$hugo_rss" "$floor_rss" <<'EOF'
-import json, sys
-results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+    "$skelda_rss" "$hugo_rss" "$floor_rss" "$(nproc)" <<'EOF'
+import json, statistics, sys
+times = json.load(open(sys.argv[1]))
 pages = {"skelda": int(sys.argv[2]), "hugo": int(sys.argv[3]), "floor": int(sys.argv[4])}
+pages["skelda@1"], pages["hugo@1"] = pages["skelda"], pages["hugo"]
 rss = {"skelda": sys.argv[5], "hugo": sys.argv[6], "floor": sys.argv[7]}
-print(f"  {'':8}{'mean':>9}{'median':>9}{'user':>8}{'system':>8}{'pages':>7}{'pages/s':>9}{'peak RSS':>12}")
-for name in ("skelda", "hugo", "floor"):
-    r = results[name]
-    print(f"  {name:8}{r['mean']:8.3f}s{r['median']:8.3f}s{r['user']:7.2f}s{r['system']:7.2f}s"
-          f"{pages[name]:7d}{pages[name] / r['mean']:9.0f}{rss[name]:>8} MiB")
-# On a shared machine a short run is now and then slowed by others; the median of the runs
-# is shown beside the mean, and the ratios are given from both.
-for stat in ("mean", "median"):
-    skelda, hugo, floor = (results[k][stat] for k in ("skelda", "hugo", "floor"))
-    per_second = {k: pages[k] / results[k][stat] for k in ("skelda", "hugo")}
-    print(f"  from the {stat}s:")
-    print(f"    skelda/hugo  pages per second: {per_second['skelda'] / per_second['hugo']:.2f}x"
-          f" (target >= 8); notes per second (time): {hugo / skelda:.2f}x")
-    print(f"    skelda/floor time: {skelda / floor:.2f}x (target <= 3)")
-print(f"  CPU (user + system): skelda {results['skelda']['user'] + results['skelda']['system']:.2f} s,"
-      f" hugo {results['hugo']['user'] + results['hugo']['system']:.2f} s,"
-      f" floor {results['floor']['user'] + results['floor']['system']:.2f} s")
+cores = sys.argv[8]
+median = {name: statistics.median(run["wall"] for run in runs) for name, runs in times.items()}
+print(f"  {len(times['skelda'])} interleaved rounds; medians (wall), CPU per run (user + system)")
+print(f"  {'':10}{'median':>9}{'min':>8}{'max':>8}{'user':>8}{'system':>8}{'pages':>7}{'pages/s':>9}{'peak RSS':>12}")
+for name, runs in times.items():
+    walls = [run["wall"] for run in runs]
+    user = statistics.mean(run["user"] for run in runs)
+    system = statistics.mean(run["system"] for run in runs)
+    print(f"  {name:10}{median[name]:8.3f}s{min(walls):7.3f}s{max(walls):7.3f}s{user:7.2f}s"
+          f"{system:7.2f}s{pages[name]:7d}{pages[name] / median[name]:9.0f}"
+          f"{rss.get(name, '') + (' MiB' if name in rss else ''):>12}")
+per_second = {k: pages[k] / median[k] for k in ("skelda", "hugo")}
+print(f"  skelda/hugo pages per second ({cores} cores each): "
+      f"{per_second['skelda'] / per_second['hugo']:.2f}x (target >= 8); "
+      f"notes per second (time): {median['hugo'] / median['skelda']:.2f}x")
+print(f"  skelda/floor time: {median['skelda'] / median['floor']:.2f}x (target < 1)")
+print(f"  scaling from 1 core to {cores} (time on one over time on all): "
+      f"skelda {median['skelda@1'] / median['skelda']:.2f}x, hugo {median['hugo@1'] / median['hugo']:.2f}x")
 EOF
 done
