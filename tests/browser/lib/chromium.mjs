@@ -213,11 +213,16 @@ export class Page extends EventEmitter {
   }
 
   // The media type ('screen' or 'print') and colour scheme ('light' or 'dark') that the
-  // page's media queries see.
+  // page's media queries see. Motion is reduced too, so that colours switch at once: a
+  // check that reads them right after a change of scheme must not catch a tag chip halfway
+  // through its transition (a loaded machine stretches that moment).
   async emulate_media({ media = 'screen', scheme = 'light' } = {}) {
     await this.send('Emulation.setEmulatedMedia', {
       media,
-      features: [{ name: 'prefers-color-scheme', value: scheme }],
+      features: [
+        { name: 'prefers-color-scheme', value: scheme },
+        { name: 'prefers-reduced-motion', value: 'reduce' },
+      ],
     });
   }
 
