@@ -71,5 +71,33 @@ TEST(SiteDialect, WritesTheFixedForms) {
         EXPECT_EQ(site_html(c.markdown), c.html) << c.markdown;
 }
 
+// Superscript and subscript open and close inside words (French ordinals, formulas), but a
+// pair inside a word holds no whitespace: real text uses lone carets and tildes too.
+TEST(SiteDialect, SuperscriptAndSubscriptInsideAWordHoldNoWhitespace) {
+    const Case cases[] = {
+        {"le 1^er^ et XIX^e^ siècle\n", "<p>le 1<sup>er</sup> et XIX<sup>e</sup> siècle</p>\n"},
+        {"H~2~O\n", "<p>H<sub>2</sub>O</p>\n"},
+        {"^Ceci est en exposant^\n", "<p><sup>Ceci est en exposant</sup></p>\n"},
+        {"le ~texte en indice~.\n", "<p>le <sub>texte en indice</sub>.</p>\n"},
+        // The opener follows a digit, the closer a letter: both carets stay text.
+        {"de 1 à 2^16-1. Puis de 0 à 2^32-1.\n", "<p>de 1 à 2^16-1. Puis de 0 à 2^32-1.</p>\n"},
+        {"CO~2 et 3~x\n", "<p>CO~2 et 3~x</p>\n"},
+        // Only the opener, or only the closer, is inside a word.
+        {"x^a b^ c\n", "<p>x^a b^ c</p>\n"},
+        {"a ^b c^d\n", "<p>a ^b c^d</p>\n"},
+        {"x~a b~\n", "<p>x~a b~</p>\n"},
+        // A no-break space and a line end are whitespace too.
+        {"2^a\u00A0b^c\n", "<p>2^a\u00A0b^c</p>\n"},
+        {"2^a\nb^\n", "<p>2^a\nb^</p>\n"},
+        // A refused pair leaves its runs free to pair otherwise.
+        {"a^b c^d^\n", "<p>a^b c<sup>d</sup></p>\n"},
+        {"^a 2^b c^\n", "<p><sup>a 2^b c</sup></p>\n"},
+        {"^a b^c d^.\n", "<p><sup>a b^c d</sup>.</p>\n"},
+        {"**2^a b^**\n", "<p><strong>2^a b^</strong></p>\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(site_html(c.markdown), c.html) << c.markdown;
+}
+
 }  // namespace
 }  // namespace skelda

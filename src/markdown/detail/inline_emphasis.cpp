@@ -55,7 +55,8 @@ Flanking flanking(unsigned char ch, std::size_t length, const Neighbours& n,
         case '_':
             return {left && (!right || n.prev_punct), right && (!left || n.next_punct)};
         case '^':
-            // Superscript works inside words too (1^er^, XIX^e^).
+            // Superscript works inside words too (1^er^, XIX^e^); see
+            // holds_whitespace_inside_a_word for the limit.
             return {!n.next_space, !n.prev_space};
         case '=':
             // Highlight follows the rules of two-tilde strikethrough.
@@ -71,6 +72,22 @@ Flanking flanking(unsigned char ch, std::size_t length, const Neighbours& n,
             return {!n.next_space,
                     !n.prev_space && (!n.prev_punct || n.next_space || n.next_punct)};
     }
+}
+
+bool is_super_or_subscript(unsigned char ch, std::size_t length, bool single_tilde_is_subscript) {
+    return ch == '^' || (ch == '~' && length == 1 && single_tilde_is_subscript);
+}
+
+bool is_word_character(bool exists, bool space, bool punct) {
+    return exists && !space && !punct;
+}
+
+// A superscript or subscript pair whose opener follows a word character (2^) or whose closer
+// is followed by one (^e) sits inside a word, and then holds no whitespace: in
+// "de 1 à 2^16-1. Puis de 0 à 2^32-1." the two carets stay text.
+bool holds_whitespace_inside_a_word(const Delimiter& opener, const Delimiter& closer) {
+    return (opener.after_word_character || closer.before_word_character) &&
+           opener.spaces_before != closer.spaces_before;
 }
 
 bool is_quote(unsigned char ch) {
@@ -89,7 +106,9 @@ bool rule_of_three_allows(const Delimiter& opener, const Delimiter& closer) {
 
 // Openers-bottom slots: per closer character, whether it can also open, and its length
 // modulo 3 (the rule of three depends on them); tildes per run length; runs of two "=".
-constexpr int BOTTOM_SLOTS = 21;
+// Superscript and subscript closers followed by a word character have slots of their
+// own, since they refuse openers that the others accept.
+constexpr int BOTTOM_SLOTS = 28;
 
 int bottom_slot(const Delimiter& closer) {
     int variant = (closer.can_open ? 3 : 0) + static_cast<int>(closer.length % 3);
@@ -99,11 +118,13 @@ int bottom_slot(const Delimiter& closer) {
         case '_':
             return 6 + variant;
         case '^':
-            return 12 + variant;
+            return (closer.before_word_character ? 18 : 12) + variant;
         case '=':  // only runs of two pair
-            return closer.length == 2 ? 20 : -1;
+            return closer.length == 2 ? 27 : -1;
         default:  // '~': only runs of one or two tildes pair
-            return closer.length == 1 ? 18 : closer.length == 2 ? 19 : -1;
+            if (closer.length == 1)
+                return closer.before_word_character ? 25 : 24;
+            return closer.length == 2 ? 26 : -1;
     }
 }
 
@@ -177,9 +198,32 @@ void InlineParser::Impl::handle_delimiter_run(std::size_t at) {
     } else {
         std::uint32_t item = push_item(ItemKind::Delimiter, at, end);
         push_delimiter(item, at, end - at, ch, f.can_open, f.can_close);
+        if (is_super_or_subscript(ch, end - at, options.has(EXT_SUBSCRIPT))) {
+            Delimiter& d = delims.back();
+            d.spaces_before = count_spaces_before(at);
+            d.after_word_character = is_word_character(n.has_prev, n.prev_space, n.prev_punct);
+            d.before_word_character = is_word_character(n.has_next, n.next_space, n.next_punct);
+        }
     }
     pos = end;
     text_start = end;
+}
+
+std::uint32_t InlineParser::Impl::count_spaces_before(std::size_t at) {
+    std::size_t i = spaces_counted_to;
+    while (i < at) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            spaces_counted += is_unicode_whitespace(byte) ? 1 : 0;
+            ++i;
+            continue;
+        }
+        const DecodedChar c = character_at(text, i);
+        spaces_counted += is_unicode_whitespace(c.code) ? 1 : 0;
+        i += c.length;
+    }
+    spaces_counted_to = i;
+    return spaces_counted;
 }
 
 void InlineParser::Impl::handle_quote(std::size_t at) {
@@ -247,12 +291,15 @@ void InlineParser::Impl::process_emphasis(std::size_t bottom) {
         bool found = false;
         while (opener != NONE && delims[opener].pos >= openers_bottom[slot]) {
             const Delimiter& o = delims[opener];
-            if (o.can_open && o.ch == c.ch) {
-                if (c.ch == '~' || c.ch == '=' ? o.length == c.length
-                                               : rule_of_three_allows(o, c)) {
+            if (o.can_open && o.ch == c.ch &&
+                (c.ch == '~' || c.ch == '=' ? o.length == c.length : rule_of_three_allows(o, c))) {
+                if (!holds_whitespace_inside_a_word(o, c)) {
                     found = true;
                     break;
                 }
+                // Every opener further back holds that whitespace too.
+                if (c.before_word_character)
+                    break;
             }
             opener = o.prev;
         }

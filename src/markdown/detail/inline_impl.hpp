@@ -79,10 +79,18 @@ struct Delimiter {
     std::int32_t close_head = NONE;
     std::int32_t close_tail = NONE;
     std::int32_t open_head = NONE;
+    // Superscript and subscript runs only: the whitespace characters of the leaf before the
+    // run, so that two runs have whitespace between them when their counts differ.
+    std::uint32_t spaces_before = 0;
     unsigned char ch = 0;
     bool can_open = false;
     bool can_close = false;
     bool listed = false;  // still in the delimiter list
+    // Superscript and subscript runs only: the run follows a character that is neither
+    // whitespace nor punctuation (it opens inside a word), or is followed by one (it closes
+    // inside a word).
+    bool after_word_character = false;
+    bool before_word_character = false;
 };
 
 // An opening bracket waiting for its "]": items[item] is the "[" or "![".
@@ -138,6 +146,8 @@ struct InlineParser::Impl {
     // --- emphasis, strikethrough, super/subscript, smart quotes (inline_emphasis.cpp)
     void handle_delimiter_run(std::size_t pos);
     void handle_quote(std::size_t pos);
+    // The whitespace characters of the leaf before `pos`, counted on from the last call.
+    std::uint32_t count_spaces_before(std::size_t pos);
     void push_delimiter(std::uint32_t item, std::size_t pos, std::size_t length, unsigned char ch,
                         bool can_open, bool can_close);
     void remove_delimiter(std::int32_t index);
@@ -177,6 +187,8 @@ struct InlineParser::Impl {
     std::vector<Match> matches;
     ChunkedVector<Delimiter> delims;
     std::int32_t last_delim = NONE;
+    std::size_t spaces_counted_to = 0;
+    std::uint32_t spaces_counted = 0;
     // Per delimiter character (see opener_slot), the listed delimiters that can open: a
     // run that can only close, met while there is none, can never pair and is not listed.
     std::array<std::uint32_t, 6> listed_openers{};

@@ -84,6 +84,8 @@ void InlineParser::Impl::reset() {
     matches.clear();
     delims.clear();
     last_delim = NONE;
+    spaces_counted_to = 0;
+    spaces_counted = 0;
     listed_openers.fill(0);
     brackets.clear();
     link_floor = 0;
