@@ -1,5 +1,6 @@
 #include "markdown/detail/block_parser.hpp"
 
+#include <array>
 #include <cstring>
 #include <span>
 #include <string>
@@ -40,6 +41,17 @@ bool is_leaf_taking_lines(BlockKind kind) {
            kind == BlockKind::HtmlBlock;
 }
 
+// The bytes that may begin a block start, a table row or a definition marker at a line's
+// first non-blank character: any other byte there leaves the line to its open block, as
+// most lines of a paragraph do.
+constexpr std::array<bool, 256> make_block_start_bytes() {
+    std::array<bool, 256> starts{};
+    for (char c : std::string_view("[>#`~<=-|:*_+0123456789"))
+        starts[static_cast<unsigned char>(c)] = true;
+    return starts;
+}
+constexpr std::array<bool, 256> BLOCK_START_BYTES = make_block_start_bytes();
+
 }  // namespace
 
 // The first character after the blanks at the cursor, its column, and the indentation in
@@ -49,6 +61,13 @@ void BlockBuilder::find_next_nonspace() {
     if (first_nonspace_ > offset_) {
         indent_ = first_nonspace_column_ - column_;
         blank_ = first_nonspace_ >= line_.size();
+        return;
+    }
+    if (offset_ < line_.size() && line_[offset_] != ' ' && line_[offset_] != '\t') {
+        first_nonspace_ = offset_;  // the common case: no blank at the cursor
+        first_nonspace_column_ = column_;
+        indent_ = 0;
+        blank_ = false;
         return;
     }
     std::size_t i = offset_;
@@ -502,18 +521,28 @@ void BlockBuilder::open_new_blocks(std::uint32_t& container, bool& line_done) {
             maybe_lazy = false;
             continue;
         }
-        if (!indented && c == '>') {
+        if (indented) {
+            if (!maybe_lazy && !blank_ && container_kind != BlockKind::Table) {
+                close_unmatched();
+                advance_offset(CODE_INDENT, true);
+                container = add_child(BlockKind::IndentedCode);
+            }
+            return;
+        }
+        if (!BLOCK_START_BYTES[static_cast<unsigned char>(c)])
+            return;
+        if (c == '>') {
             close_unmatched();
             if (start_block_quote(container, line_done))
                 return;
             maybe_lazy = false;
             continue;
         }
-        if (!indented && c == '#' && start_atx_heading(container)) {
+        if (c == '#' && start_atx_heading(container)) {
             line_done = true;
             return;
         }
-        if (!indented && (c == '`' || c == '~')) {
+        if ((c == '`' || c == '~')) {
             FenceOpen fence;
             if (scan_fence_open(rest, fence)) {
                 close_unmatched();
@@ -529,7 +558,7 @@ void BlockBuilder::open_new_blocks(std::uint32_t& container, bool& line_done) {
                 return;
             }
         }
-        if (!indented && c == '<') {
+        if (c == '<') {
             // Kind 7 cannot interrupt a paragraph, not even one the line would continue lazily.
             bool allow_kind7 = container_kind != BlockKind::Paragraph &&
                                container_kind != BlockKind::Table && !maybe_lazy;
@@ -541,19 +570,19 @@ void BlockBuilder::open_new_blocks(std::uint32_t& container, bool& line_done) {
                 return;
             }
         }
-        if (!indented && container_kind == BlockKind::Paragraph && (c == '=' || c == '-')) {
+        if (container_kind == BlockKind::Paragraph && (c == '=' || c == '-')) {
             int level = setext_level(rest);
             if (level != 0 && start_setext_heading(container, level)) {
                 line_done = true;
                 return;
             }
         }
-        if (!indented && container_kind == BlockKind::Paragraph && has(EXT_TABLES) &&
+        if (container_kind == BlockKind::Paragraph && has(EXT_TABLES) &&
             (c == '|' || c == '-' || c == ':') && start_table(container)) {
             line_done = true;
             return;
         }
-        if (!indented && (c == '*' || c == '-' || c == '_') &&
+        if ((c == '*' || c == '-' || c == '_') &&
             first_nonspace_ >= thematic_break_kill_pos_) {
             std::size_t fail = thematic_break_fail_position(rest);
             if (fail == std::string_view::npos) {
@@ -565,22 +594,16 @@ void BlockBuilder::open_new_blocks(std::uint32_t& container, bool& line_done) {
             }
             thematic_break_kill_pos_ = first_nonspace_ + fail;
         }
-        if (!indented && start_list_item(container, line_done)) {
+        if (start_list_item(container, line_done)) {
             if (line_done)
                 return;
             maybe_lazy = false;
             continue;
         }
-        if (!indented && c == ':' && has(EXT_DEFINITION_LISTS) &&
+        if (c == ':' && has(EXT_DEFINITION_LISTS) &&
             container_kind != BlockKind::Table && start_definition(container)) {
             maybe_lazy = false;
             continue;
-        }
-        if (indented && !maybe_lazy && !blank_ && container_kind != BlockKind::Table) {
-            close_unmatched();
-            advance_offset(CODE_INDENT, true);
-            container = add_child(BlockKind::IndentedCode);
-            return;
         }
         return;
     }
