@@ -11,6 +11,7 @@
 
 #include "markdown/detail/byte_search.hpp"
 #include "markdown/label_map.hpp"
+#include "markdown/parser.hpp"
 
 namespace skelda {
 
@@ -223,14 +224,27 @@ std::string_view code_language(std::string_view info) {
     return blank == std::string_view::npos ? info : info.substr(0, blank);
 }
 
+// One writer per source type: over the parser itself, the pull of each event is a direct
+// call rather than one through EventSource.
+template <typename Source>
 class HtmlWriter {
   public:
-    HtmlWriter(EventSource& events, std::string& out) : events_(events), out_(out) {}
+    HtmlWriter(Source& events, std::string& out) : events_(events), out_(out) {}
 
     void run() {
         MdEvent event;
         while (events_.next(event))
             write(event);
+    }
+
+    // As run, handing `out` to `drain` whenever it holds `threshold` bytes or more.
+    void run(HtmlDrain& drain, std::size_t threshold) {
+        MdEvent event;
+        while (events_.next(event)) {
+            write(event);
+            if (out_.size() >= threshold)
+                drain.drain(out_);
+        }
     }
 
   private:
@@ -695,7 +709,7 @@ class HtmlWriter {
         literal("\" />");
     }
 
-    EventSource& events_;
+    Source& events_;
     std::string& out_;
     bool at_line_start_ = true;
     bool in_metadata_ = false;
@@ -709,7 +723,12 @@ class HtmlWriter {
 }  // namespace
 
 void write_html(EventSource& events, std::string& out) {
-    HtmlWriter(events, out).run();
+    HtmlWriter<EventSource>(events, out).run();
+}
+
+void write_html(MarkdownParser& parser, std::string& out, HtmlDrain& drain,
+                std::size_t threshold) {
+    HtmlWriter<MarkdownParser>(parser, out).run(drain, threshold);
 }
 
 void escape_text(std::string_view text, std::string& out) {

@@ -139,42 +139,22 @@ bool write_output(std::string_view html) {
 }
 
 // The HTML goes out in pieces of about FLUSH_SIZE bytes instead of being held whole: a
-// small buffer stays in the cache and needs no fresh pages. Between two pulls the writer
-// has appended all it will for the events so far, and it only ever appends, so the
-// buffer may be emptied there.
+// small buffer stays in the cache and needs no fresh pages.
 constexpr std::size_t FLUSH_SIZE = 256 * 1024;
 
-class FlushingSource final : public skelda::EventSource {
+class StandardOutput final : public skelda::HtmlDrain {
   public:
-    FlushingSource(skelda::EventSource& events, std::string& html) : events_(events), html_(html) {}
-
-    bool next(skelda::MdEvent& event) override {
-        if (html_.size() >= FLUSH_SIZE)  // the one test most events pay
-            flush(FLUSH_SIZE);
-        return events_.next(event);
-    }
-
-    // Writes the buffer out once it holds at least `threshold` bytes; false when a write
-    // failed, now or before (error() is then its errno). After a failure the rest is
-    // still parsed but dropped.
-    bool flush(std::size_t threshold) {
-        if (error_ != 0) {
-            html_.clear();
-            return false;
-        }
-        if (html_.size() < threshold || html_.empty())
-            return true;
-        if (!write_output(html_))
+    // Writes `html` out and empties it. After a failed write (error() is then its errno)
+    // the rest is still parsed but dropped.
+    void drain(std::string& html) override {
+        if (error_ == 0 && !write_output(html))
             error_ = errno;
-        html_.clear();
-        return error_ == 0;
+        html.clear();
     }
 
     int error() const { return error_; }
 
   private:
-    skelda::EventSource& events_;
-    std::string& html_;
     int error_ = 0;
 };
 
@@ -229,11 +209,12 @@ int main(int argc, char** argv) {
     std::string html;
     html.reserve(FLUSH_SIZE + FLUSH_SIZE / 2);
     skelda::MarkdownParser parser = skelda::parse_markdown(markdown, options);
-    FlushingSource events(parser, html);
-    skelda::write_html(events, html);
-    if (!events.flush(0)) {
+    StandardOutput output;
+    skelda::write_html(parser, html, output, FLUSH_SIZE);
+    output.drain(html);
+    if (output.error() != 0) {
         std::fprintf(stderr, "skelda-md: cannot write standard output: %s\n",
-                     std::strerror(events.error()));
+                     std::strerror(output.error()));
         return 1;
     }
     return 0;
