@@ -213,14 +213,17 @@ std::uint32_t InlineParser::Impl::count_spaces_before(std::size_t at) {
     std::size_t i = spaces_counted_to;
     while (i < at) {
         auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            spaces_counted += is_unicode_whitespace(byte) ? 1 : 0;
-            ++i;
+        if (byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r') {
+            ++spaces_counted;
+        } else if (byte == 0xC2 || (byte >= 0xE1 && byte <= 0xE3)) {
+            // The lead bytes of the other space separators (U+00A0, U+1680, U+2000 to
+            // U+205F, U+3000); every other byte is no whitespace or inside a character.
+            const DecodedChar c = character_at(text, i);
+            spaces_counted += is_unicode_whitespace(c.code) ? 1 : 0;
+            i += c.length;
             continue;
         }
-        const DecodedChar c = character_at(text, i);
-        spaces_counted += is_unicode_whitespace(c.code) ? 1 : 0;
-        i += c.length;
+        ++i;
     }
     spaces_counted_to = i;
     return spaces_counted;

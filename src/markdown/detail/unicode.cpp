@@ -44,20 +44,11 @@ char32_t character_before(std::string_view text, std::size_t pos) {
     return decoded.code;
 }
 
-bool is_unicode_whitespace(char32_t c) {
-    if (c < 0x80)
-        return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+bool is_non_ascii_whitespace(char32_t c) {
     return utf8proc_category(static_cast<utf8proc_int32_t>(c)) == UTF8PROC_CATEGORY_ZS;
 }
 
-bool is_ascii_punctuation(unsigned char c) {
-    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
-           (c >= '{' && c <= '~');
-}
-
-bool is_unicode_punctuation(char32_t c) {
-    if (c < 0x80)
-        return is_ascii_punctuation(static_cast<unsigned char>(c));
+bool is_non_ascii_punctuation(char32_t c) {
     switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
         case UTF8PROC_CATEGORY_PC:
         case UTF8PROC_CATEGORY_PD:

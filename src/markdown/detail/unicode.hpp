@@ -26,16 +26,31 @@ DecodedChar character_at(std::string_view text, std::size_t pos);
 // before `pos` end no valid sequence.
 char32_t character_before(std::string_view text, std::size_t pos);
 
+// ! " # $ % & ' ( ) * + , - . / : ; < = > ? @ [ \ ] ^ _ ` { | } ~
+inline bool is_ascii_punctuation(unsigned char c) {
+    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
+           (c >= '{' && c <= '~');
+}
+
+// The classes of the characters beyond ASCII, looked up in the Unicode tables.
+bool is_non_ascii_whitespace(char32_t c);
+bool is_non_ascii_punctuation(char32_t c);
+
 // Space, tab, line feed, form feed, carriage return and every space separator (Zs),
 // no-break spaces included.
-bool is_unicode_whitespace(char32_t c);
+inline bool is_unicode_whitespace(char32_t c) {
+    if (c < 0x80)
+        return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+    return is_non_ascii_whitespace(c);
+}
 
 // ASCII punctuation and every character of the general categories P (punctuation) and S
 // (symbols).
-bool is_unicode_punctuation(char32_t c);
-
-// ! " # $ % & ' ( ) * + , - . / : ; < = > ? @ [ \ ] ^ _ ` { | } ~
-bool is_ascii_punctuation(unsigned char c);
+inline bool is_unicode_punctuation(char32_t c) {
+    if (c < 0x80)
+        return is_ascii_punctuation(static_cast<unsigned char>(c));
+    return is_non_ascii_punctuation(c);
+}
 
 // Appends the UTF-8 form of `c` (U+FFFD for a surrogate or a value beyond U+10FFFF).
 void append_utf8(char32_t c, std::string& out);
