@@ -2,29 +2,47 @@
 # Times skelda-md against cmark-gfm and md4c on the same corpus, in one hyperfine run, and
 # prints each engine's throughput, the ratios, and each engine's peak memory; then times
 # skelda-md and md4c in interleaved rounds (ROUNDS, default 30) and prints their median ratio.
+# Each corpus is measured on its own, with the machine's load before and after.
 #
-#   bench/compare_engines.sh [CORPUS]
+#   bench/compare_engines.sh [CORPUS...]
 #
-# CORPUS defaults to build/corpus.md (made with bench/gen_corpus.py when missing). The
-# release build goes to $BUILD_DIR (default build/release). Missing tools are installed
-# with apt-get: cmark-gfm, hyperfine, libmd4c-dev, libmd4c-html0-dev.
+# The corpora default to three, each made when missing: build/corpus.md (synthetic campaign
+# notes and the CommonMark examples, bench/gen_corpus.py), build/corpus-packages.md (the
+# Markdown files of the installed packages, bench/gather_corpora.py) and
+# build/corpus-spec-prose.md (the CommonMark specification's prose, repeated). The release
+# build goes to $BUILD_DIR (default build/release). Missing tools are installed with
+# apt-get: cmark, cmark-gfm, hyperfine, libmd4c-dev, libmd4c-html0-dev. Last, the start-up
+# on an empty input (standard input from /dev/null) of skelda-md, cmark, cmark-gfm and the md4c
+# driver, started directly by hyperfine (-N): what a run on one small file pays.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build/release}
-corpus=${1:-build/corpus.md}
 runs=${RUNS:-10}
+if [ $# -gt 0 ]; then
+  corpora=("$@")
+else
+  corpora=(build/corpus.md build/corpus-packages.md build/corpus-spec-prose.md)
+fi
 
-bash scripts/install-deps --only cmark-gfm hyperfine libmd4c-dev libmd4c-html0-dev
+bash scripts/install-deps --only cmark cmark-gfm hyperfine libmd4c-dev libmd4c-html0-dev
 
 cmake --preset release -B "$build_dir" >/dev/null
 cmake --build "$build_dir" --target skelda-md
 skelda_md=$build_dir/skelda-md
 
-if [ ! -f "$corpus" ]; then
-  mkdir -p "$(dirname "$corpus")"
-  python3 bench/gen_corpus.py "$corpus"
-fi
+make_corpus() {
+  mkdir -p "$(dirname "$1")"
+  case "$1" in
+    build/corpus.md) python3 bench/gen_corpus.py "$1" ;;
+    build/corpus-packages.md) python3 bench/gather_corpora.py packages "$1" ;;
+    build/corpus-spec-prose.md) python3 bench/gather_corpora.py spec-prose "$1" ;;
+    *) echo "no such corpus: $1" >&2; exit 1 ;;
+  esac
+}
+for corpus in "${corpora[@]}"; do
+  [ -f "$corpus" ] || make_corpus "$corpus"
+done
 
 # md4c has no command-line program in Debian's packages; this driver reads standard input
 # and writes HTML with the extensions closest to the site's dialect. It reads and writes
@@ -82,6 +100,13 @@ int main(void) {
 EOF
 cc -O2 -o "$work/md4c_driver" "$work/md4c_driver.c" -lmd4c-html -lmd4c
 
+peak_kb() {
+  /usr/bin/time -v sh -c "$1" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
+}
+
+# The hyperfine run, the peaks and the interleaved rounds on one corpus.
+compare_on() {
+local corpus=$1
 skelda_cmd="$skelda_md --dialect=site < $corpus > /dev/null"
 cmark_cmd="cmark-gfm -e table -e strikethrough -e tasklist -e footnotes --smart < $corpus > /dev/null"
 md4c_cmd="$work/md4c_driver < $corpus > /dev/null"
@@ -91,9 +116,6 @@ echo "corpus: $corpus, $bytes bytes"
 hyperfine --warmup 2 --runs "$runs" --export-json "$work/times.json" \
   -n skelda-md "$skelda_cmd" -n cmark-gfm "$cmark_cmd" -n md4c "$md4c_cmd"
 
-peak_kb() {
-  /usr/bin/time -v sh -c "$1" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
-}
 skelda_kb=$(peak_kb "$skelda_cmd")
 cmark_kb=$(peak_kb "$cmark_cmd")
 md4c_kb=$(peak_kb "$md4c_cmd")
@@ -104,15 +126,17 @@ results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 size = int(sys.argv[2])
 peaks = dict(zip(["skelda-md", "cmark-gfm", "md4c"], sys.argv[3:6]))
 print()
-print("%-10s %14s %14s %16s %12s" % ("engine", "wall mean ms", "wall MB/s", "cpu (u+s) MB/s", "peak RSS MB"))
+print("%-10s %14s %14s %16s %12s %12s" % ("engine", "wall mean ms", "wall MB/s", "cpu (u+s) MB/s",
+                                         "peak RSS MB", "peak/input"))
 cpu = {}
 wall = {}
 for name in ["skelda-md", "cmark-gfm", "md4c"]:
     r = results[name]
     wall[name] = r["mean"]
     cpu[name] = r["user"] + r["system"]
-    print("%-10s %14.1f %14.1f %16.1f %12.1f" % (name, r["mean"] * 1000, size / r["mean"] / 1e6,
-                                                 size / cpu[name] / 1e6, int(peaks[name]) / 1024))
+    print("%-10s %14.1f %14.1f %16.1f %12.1f %12.2f" %
+          (name, r["mean"] * 1000, size / r["mean"] / 1e6, size / cpu[name] / 1e6,
+           int(peaks[name]) / 1024, int(peaks[name]) * 1024 / size))
 print()
 for other in ["cmark-gfm", "md4c"]:
     print("skelda-md throughput / %s: %.2fx wall, %.2fx cpu" %
@@ -140,3 +164,18 @@ print("\nskelda-md / md4c, %d interleaved rounds (md4c CPU time over skelda-md's
       (len(pairs), statistics.median(ratios), statistics.mean(ratios),
        min(p[0] for p in pairs) * 1000, min(p[1] for p in pairs) * 1000))
 EOF
+}
+
+for corpus in "${corpora[@]}"; do
+  echo
+  echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+  compare_on "$corpus"
+  echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+done
+
+echo
+echo "start-up on an empty input (load before: $(cut -d' ' -f1-3 /proc/loadavg))"
+hyperfine -N --warmup 20 --runs "${STARTUP_RUNS:-300}" \
+  -n skelda-md "$skelda_md --dialect=site" -n cmark "cmark --smart" \
+  -n cmark-gfm "cmark-gfm -e table -e strikethrough -e tasklist -e footnotes --smart" \
+  -n md4c "$work/md4c_driver"

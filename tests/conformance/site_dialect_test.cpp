@@ -89,6 +89,12 @@ TEST(SiteDialect, SuperscriptAndSubscriptInsideAWordHoldNoWhitespace) {
         // A no-break space and a line end are whitespace too.
         {"2^a\u00A0b^c\n", "<p>2^a\u00A0b^c</p>\n"},
         {"2^a\nb^\n", "<p>2^a\nb^</p>\n"},
+        // Long contents, where whitespace is looked for many bytes at a time.
+        {"x^abcdefghijklmnopqrstuvwxyz^y\n", "<p>x<sup>abcdefghijklmnopqrstuvwxyz</sup>y</p>\n"},
+        {"x^abcdefghijklmnopqrstuvw xyz^y\n", "<p>x^abcdefghijklmnopqrstuvw xyz^y</p>\n"},
+        {"x~abcdéfghijklmnopqrstuvw\u2003xyz~y\n", "<p>x~abcdéfghijklmnopqrstuvw\u2003xyz~y</p>\n"},
+        {"x~abcdéfghijklmnopqrstuvw\u2013xyz~y\n",
+         "<p>x<sub>abcdéfghijklmnopqrstuvw\u2013xyz</sub>y</p>\n"},
         // A refused pair leaves its runs free to pair otherwise.
         {"a^b c^d^\n", "<p>a^b c<sup>d</sup></p>\n"},
         {"^a 2^b c^\n", "<p><sup>a 2^b c</sup></p>\n"},

@@ -1,8 +1,10 @@
 // Finding the next byte of a small set in a text, sixteen bytes at a time where the
 // machine has SSE2 (every x86-64 does), one at a time elsewhere. Internal to the engine:
-// the line scan of the block phase, the escaping of the writer, the dollar index of math.
+// the line scan of the block phase, the escaping of the writer, the dollar index of math,
+// the whitespace count of superscript and subscript.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -34,6 +36,19 @@ inline const char* find_byte_of(const char* at, const char* end) {
     while (at < end && ((*at != Bytes) && ...))
         ++at;
     return at;
+}
+
+// How many bytes of [at, end) are one of `Bytes`.
+template <char... Bytes>
+inline std::size_t count_bytes_of(const char* at, const char* end) {
+    std::size_t count = 0;
+#if defined(__SSE2__)
+    for (; end - at >= 16; at += 16)
+        count += static_cast<std::size_t>(__builtin_popcount(byte_mask_16<Bytes...>(at)));
+#endif
+    for (; at < end; ++at)
+        count += ((*at == Bytes) || ...) ? 1 : 0;
+    return count;
 }
 
 // As find_byte_of, where [begin, end) is readable and at least 16 bytes long (begin <=

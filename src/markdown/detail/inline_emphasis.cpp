@@ -3,6 +3,7 @@
 // openers-bottom per kind of closer, which keeps the pass linear.
 #include <algorithm>
 
+#include "markdown/detail/byte_search.hpp"
 #include "markdown/detail/inline_impl.hpp"
 #include "markdown/detail/unicode.hpp"
 
@@ -210,20 +211,20 @@ void InlineParser::Impl::handle_delimiter_run(std::size_t at) {
 }
 
 std::uint32_t InlineParser::Impl::count_spaces_before(std::size_t at) {
+    const char* data = text.data();
     std::size_t i = spaces_counted_to;
     while (i < at) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == ' ' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r') {
-            ++spaces_counted;
-        } else if (byte == 0xC2 || (byte >= 0xE1 && byte <= 0xE3)) {
-            // The lead bytes of the other space separators (U+00A0, U+1680, U+2000 to
-            // U+205F, U+3000); every other byte is no whitespace or inside a character.
-            const DecodedChar c = character_at(text, i);
-            spaces_counted += is_unicode_whitespace(c.code) ? 1 : 0;
-            i += c.length;
-            continue;
-        }
-        ++i;
+        // ASCII whitespace is counted sixteen bytes at a time up to the next lead byte of
+        // another space separator (U+00A0, U+1680, U+2000 to U+205F, U+3000).
+        const char* lead = find_byte_of<'\xC2', '\xE1', '\xE2', '\xE3'>(data + i, data + at);
+        spaces_counted +=
+            static_cast<std::uint32_t>(count_bytes_of<' ', '\t', '\n', '\f', '\r'>(data + i, lead));
+        i = static_cast<std::size_t>(lead - data);
+        if (i >= at)
+            break;
+        const DecodedChar c = character_at(text, i);
+        spaces_counted += is_unicode_whitespace(c.code) ? 1 : 0;
+        i += c.length;
     }
     spaces_counted_to = i;
     return spaces_counted;
