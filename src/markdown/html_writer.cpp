@@ -17,6 +17,8 @@ namespace skelda {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 // Byte classes of the three escapers: 0 means "copy as it is"; anything else selects the
 // replacement. One table lookup per byte lets plain runs go out in a single append.
 enum : std::uint8_t { COPY = 0, AMP, LT, GT, QUOT, APOS, PERCENT_ENCODE };
@@ -127,19 +129,19 @@ void escape_markup(std::string_view text, const std::array<std::uint8_t, 256>& c
 void replace_markup(std::uint8_t byte_class, unsigned char, std::string& out) {
     switch (byte_class) {
         case AMP:
-            out.append("&amp;");
+            out.append("&amp;"sv);
             break;
         case LT:
-            out.append("&lt;");
+            out.append("&lt;"sv);
             break;
         case GT:
-            out.append("&gt;");
+            out.append("&gt;"sv);
             break;
         case QUOT:
-            out.append("&quot;");
+            out.append("&quot;"sv);
             break;
         default:
-            out.append("&#39;");
+            out.append("&#39;"sv);
             break;
     }
 }
@@ -148,10 +150,10 @@ void replace_url(std::uint8_t byte_class, unsigned char byte, std::string& out) 
     static constexpr char HEX[] = "0123456789ABCDEF";
     switch (byte_class) {
         case AMP:
-            out.append("&amp;");
+            out.append("&amp;"sv);
             break;
         case APOS:
-            out.append("&#x27;");
+            out.append("&#x27;"sv);
             break;
         default: {
             const char encoded[3] = {'%', HEX[byte >> 4], HEX[byte & 0xF]};
@@ -296,17 +298,17 @@ class HtmlWriter {
             case EventKind::Text:
                 break;
             case EventKind::CodeSpan:
-                out_.append("<code>");
+                out_.append("<code>"sv);
                 escape_text(event.text, out_);
                 literal("</code>");
                 break;
             case EventKind::MathInline:
-                out_.append("<span class=\"math math-inline\">");
+                out_.append("<span class=\"math math-inline\">"sv);
                 escape_attribute(event.text, out_);
                 literal("</span>");
                 break;
             case EventKind::MathDisplay:
-                out_.append("<span class=\"math math-display\">");
+                out_.append("<span class=\"math math-display\">"sv);
                 escape_attribute(event.text, out_);
                 literal("</span>");
                 break;
@@ -315,9 +317,9 @@ class HtmlWriter {
                 raw(event.text);
                 break;
             case EventKind::FootnoteRef:
-                out_.append("<sup class=\"footnote-reference\"><a href=\"#");
+                out_.append("<sup class=\"footnote-reference\"><a href=\"#"sv);
                 escape_attribute(event.text, out_);
-                out_.append("\">");
+                out_.append("\">"sv);
                 append_number(footnote_number(event.text), out_);
                 literal("</a></sup>");
                 break;
@@ -341,7 +343,7 @@ class HtmlWriter {
     void block_id(std::string_view id) {
         if (id.empty())
             return;
-        out_.append(" id=\"");
+        out_.append(" id=\""sv);
         escape_attribute(id, out_);
         out_.push_back('"');
     }
@@ -368,7 +370,7 @@ class HtmlWriter {
         }
         prefixed(quote.fold == CalloutFold::None ? "<div" : "<details");
         block_id(quote.block_id);
-        out_.append(" class=\"callout\" data-callout=\"");
+        out_.append(" class=\"callout\" data-callout=\""sv);
         escape_attribute(quote.callout, out_);
         literal(quote.fold == CalloutFold::Open ? "\" open>\n" : "\">\n");
     }
@@ -395,16 +397,16 @@ class HtmlWriter {
                     out_.push_back('\n');
                 const std::string_view language = code.fenced ? code_language(code.info) : "";
                 if (!code.block_id.empty()) {
-                    out_.append("<pre");
+                    out_.append("<pre"sv);
                     block_id(code.block_id);
                     out_.push_back('>');
                 } else {
-                    out_.append("<pre>");
+                    out_.append("<pre>"sv);
                 }
                 if (language.empty()) {
                     literal("<code>");
                 } else {
-                    out_.append("<code class=\"language-");
+                    out_.append("<code class=\"language-"sv);
                     escape_attribute(language, out_);
                     literal("\">");
                 }
@@ -418,7 +420,7 @@ class HtmlWriter {
                     prefixed(list.ordered ? "<ol" : "<ul");
                     block_id(list.block_id);
                     if (list.ordered && list.start != 1) {
-                        out_.append(" start=\"");
+                        out_.append(" start=\""sv);
                         append_number(list.start, out_);
                         out_.push_back('"');
                     }
@@ -441,7 +443,7 @@ class HtmlWriter {
                 const std::string_view label = data_of<FootnoteDefinitionData>(event).label;
                 prefixed("<div class=\"footnote-definition\" id=\"");
                 escape_attribute(label, out_);
-                out_.append("\"><sup class=\"footnote-definition-label\">");
+                out_.append("\"><sup class=\"footnote-definition-label\">"sv);
                 append_number(footnote_number(label), out_);
                 literal("</sup>");
                 break;
@@ -462,7 +464,7 @@ class HtmlWriter {
                 in_table_head_ = false;
                 cell_index_ = 0;
                 if (!table.block_id.empty()) {
-                    out_.append("<table");
+                    out_.append("<table"sv);
                     block_id(table.block_id);
                     literal(">");
                 } else {
@@ -507,7 +509,7 @@ class HtmlWriter {
                 out_.append(link.kind == LinkKind::Email ? "<a href=\"mailto:" : "<a href=\"");
                 escape_url(link.target, out_);
                 if (!link.title.empty()) {
-                    out_.append("\" title=\"");
+                    out_.append("\" title=\""sv);
                     escape_attribute(link.title, out_);
                 }
                 literal("\">");
@@ -526,12 +528,12 @@ class HtmlWriter {
         prefixed("<");
         append_level_tag(heading.level);
         if (heading.has_id) {
-            out_.append(" id=\"");
+            out_.append(" id=\""sv);
             escape_attribute(heading.id, out_);
             out_.push_back('"');
         }
         if (!heading.classes.empty()) {
-            out_.append(" class=\"");
+            out_.append(" class=\""sv);
             bool first = true;
             for (std::string_view name : heading.classes) {
                 if (!first)
@@ -544,7 +546,7 @@ class HtmlWriter {
         for (const HeadingAttribute& attribute : heading.attributes) {
             out_.push_back(' ');
             escape_attribute(attribute.name, out_);
-            out_.append("=\"");
+            out_.append("=\""sv);
             if (attribute.has_value)
                 escape_attribute(attribute.value, out_);
             out_.push_back('"');
@@ -565,7 +567,7 @@ class HtmlWriter {
                 literal("</p>\n");
                 break;
             case Element::Heading:
-                out_.append("</");
+                out_.append("</"sv);
                 append_level_tag(data_of<HeadingData>(event).level);
                 literal(">\n");
                 break;
@@ -654,9 +656,9 @@ class HtmlWriter {
     void write_image(const LinkData& image) {
         // Copied: the title is written after the content, when the view may be gone.
         image_title_.assign(image.title);
-        out_.append("<img src=\"");
+        out_.append("<img src=\""sv);
         escape_url(image.target, out_);
-        out_.append("\" alt=\"");
+        out_.append("\" alt=\""sv);
         std::size_t depth = 0;
         MdEvent event;
         while (events_.next(event)) {
@@ -680,9 +682,9 @@ class HtmlWriter {
                     out_.push_back('$');
                     continue;
                 case EventKind::MathDisplay:
-                    out_.append("$$");
+                    out_.append("$$"sv);
                     escape_attribute(event.text, out_);
-                    out_.append("$$");
+                    out_.append("$$"sv);
                     continue;
                 case EventKind::RawHtml:
                     continue;
@@ -703,7 +705,7 @@ class HtmlWriter {
             break;  // the image's own Close
         }
         if (!image_title_.empty()) {
-            out_.append("\" title=\"");
+            out_.append("\" title=\""sv);
             escape_attribute(image_title_, out_);
         }
         literal("\" />");
@@ -726,8 +728,7 @@ void write_html(EventSource& events, std::string& out) {
     HtmlWriter<EventSource>(events, out).run();
 }
 
-void write_html(MarkdownParser& parser, std::string& out, HtmlDrain& drain,
-                std::size_t threshold) {
+void write_html(MarkdownParser& parser, std::string& out, HtmlDrain& drain, std::size_t threshold) {
     HtmlWriter<MarkdownParser>(parser, out).run(drain, threshold);
 }
 
