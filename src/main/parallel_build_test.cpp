@@ -18,7 +18,6 @@
 #include "main/build_plan.hpp"
 #include "main/error_report.hpp"
 #include "main/test_support.hpp"
-#include "types/file.hpp"
 
 namespace skelda {
 namespace {
