@@ -1,7 +1,8 @@
 # skelda_module(<name> [DEPS <targets>...] [TEST_DEPS <targets>...])
 #
 # Declares the library skelda_<name> from every .cpp of the current folder except the
-# *_test.cpp files, and the test program <name>_tests from those test files. A module
+# *_test.cpp files, and the test program <name>_tests from those test files, linked with the
+# tests' shared helpers (tests/support). A module
 # without sources yet becomes an interface library, so a later change only adds files.
 function(skelda_module name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
@@ -22,7 +23,7 @@ function(skelda_module name)
   endif()
   if(SKELDA_BUILD_TESTS AND tests)
     add_executable(${name}_tests ${tests})
-    target_link_libraries(${name}_tests PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${name}_tests PRIVATE ${target} ${ARG_TEST_DEPS} skelda_test_support GTest::gtest GTest::gtest_main GTest::gmock)
     gtest_discover_tests(${name}_tests
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
       PROPERTIES LABELS unit

@@ -1,5 +1,5 @@
 // Helpers for the tests of src/main (header only, so that no test code enters the program):
-// temporary directories and running a program with a chosen argv[0] and environment,
+// files, and running a program with a chosen argv[0] and environment,
 // capturing its output and status.
 #pragma once
 
@@ -18,33 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.hpp"
+
 extern char** environ;
 
 namespace skelda::testing {
-
-// A fresh directory below the system's temporary folder, removed with its contents at
-// the end of the scope.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "skelda-test-XXXXXX");
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-    // The directory with a final "/", as the program writes its directories.
-    std::string dir() const { return path_ + "/"; }
-
-  private:
-    std::string path_;
-};
 
 inline void write_text(const std::string& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;

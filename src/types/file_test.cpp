@@ -10,18 +10,15 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/temp_dir.hpp"
+
 namespace skelda {
 namespace {
 
 class FileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/skelda-file-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string dir_;
+    testing::TempDir temp_{"file"};
+    const std::string dir_ = temp_.path();
 };
 
 TEST_F(FileTest, WriteThenReadGivesTheSameBytes) {

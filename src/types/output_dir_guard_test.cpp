@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/temp_dir.hpp"
+
 namespace skelda {
 namespace {
 
@@ -17,15 +19,6 @@ constexpr uid_t NOBODY = 65534;
 
 class OutputDirGuard : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "skelda-guard-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
     // A directory of the running user's with permission bits `mode`.
     std::string make_dir(const std::string& name, mode_t mode) {
         std::string path = root_ + "/" + name;
@@ -35,7 +28,8 @@ class OutputDirGuard : public ::testing::Test {
     }
     static bool is_root() { return ::geteuid() == 0; }
 
-    std::string root_;
+    testing::TempDir temp_{"guard"};
+    const std::string root_ = temp_.path();
 };
 
 TEST_F(OutputDirGuard, AcceptsNothingAtAllAndTheUsersOwnPrivateDirectory) {

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.hpp"
+
 namespace skelda {
 namespace {
 
@@ -29,16 +31,11 @@ constexpr uid_t NOBODY = 65534;
 
 class WalkTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/skelda-walk-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     void file(const std::string& relative) { std::ofstream(dir_ + "/" + relative) << "x"; }
     void folder(const std::string& relative) { fs::create_directories(dir_ + "/" + relative); }
 
-    std::string dir_;
+    testing::TempDir temp_{"walk"};
+    const std::string dir_ = temp_.path();
 };
 
 std::vector<WalkItem> walk_all(const std::string& root) {

@@ -13,6 +13,8 @@
 
 #include "notejdr/note.hpp"
 #include "notejdr/post.hpp"
+#include "support/first_difference.hpp"
+#include "support/temp_dir.hpp"
 #include "tag_index/tag_index.hpp"
 #include "types/file.hpp"
 
@@ -20,39 +22,6 @@ namespace skelda {
 namespace {
 
 const std::string GOLDEN_DIR = SKELDA_GOLDEN_DIR;
-
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// Empty when equal; otherwise the first differing line of both texts with three lines of
-// context around it.
-std::string first_difference(const std::string& expected, const std::string& actual) {
-    if (expected == actual)
-        return {};
-    std::vector<std::string> want = split_lines(expected), got = split_lines(actual);
-    std::size_t line = 0;
-    while (line < want.size() && line < got.size() && want[line] == got[line])
-        ++line;
-    std::ostringstream out;
-    out << "first difference at line " << line + 1 << "\n";
-    auto show = [&](const char* label, const std::vector<std::string>& lines) {
-        out << label << ":\n";
-        std::size_t from = line >= 3 ? line - 3 : 0;
-        for (std::size_t i = from; i < std::min(lines.size(), line + 4); ++i)
-            out << (i == line ? ">" : " ") << " " << i + 1 << " | " << lines[i] << "\n";
-        if (line >= lines.size())
-            out << "> (end of text; " << (expected.ends_with('\n') ? "" : "no ")
-                << "final line break in the expected text)\n";
-    };
-    show("expected", want);
-    show("actual", got);
-    return out.str();
-}
 
 // Compares `actual` with the file expected/<name>, or rewrites that file when
 // SKELDA_UPDATE_GOLDEN is set.
@@ -64,19 +33,13 @@ void expect_golden(const std::string& name, const std::string& actual) {
     }
     auto expected = read_file(path);
     ASSERT_TRUE(expected) << path << ": " << expected.error().message;
-    if (std::string difference = first_difference(*expected, actual); !difference.empty())
+    if (std::string difference = testing::first_line_difference(*expected, actual);
+        !difference.empty())
         ADD_FAILURE() << name << " differs from " << path << "\n" << difference;
 }
 
 class GoldenTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/skelda-golden-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        output_dir_ = std::string(pattern) + "/";
-    }
-    void TearDown() override { std::filesystem::remove_all(output_dir_); }
-
     Note read(const std::string& name) {
         auto note = read_note(GOLDEN_DIR + "/notes/" + name);
         EXPECT_TRUE(note) << name << ": " << note.error().message;
@@ -99,7 +62,8 @@ class GoldenTest : public ::testing::Test {
         return content.value_or("");
     }
 
-    std::string output_dir_;
+    testing::TempDir temp_{"golden"};
+    const std::string output_dir_ = temp_.dir();
 };
 
 TEST_F(GoldenTest, NotePageAndTagIndex) {
