@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "site/page_names.hpp"
+#include "template/html_names.hpp"
+#include "types/console_text.hpp"
 
 namespace skelda {
 
@@ -59,10 +61,11 @@ std::string wiki_image_html(std::string_view target, std::string_view display_te
     if (!is_int32(display_text)) {
         return {};
     }
+    // The attributes are bare: the target is written so that it cannot end them.
     std::string html = "<img src=";
-    html += target;
+    append_name_href(html, target, AttributeQuotes::None);
     html += " title=";
-    html += target;
+    append_name_text(html, target, AttributeQuotes::None);
     html += " width=";
     html += display_text;
     html += ">";
@@ -119,7 +122,8 @@ bool EventRewriter::next(MdEvent& event) {
                         event = empty_text();
                     } else if (image.kind == LinkKind::Inline && !image.title.empty()) {
                         in_figure_ = true;
-                        figure_url_ = image.target;
+                        figure_url_.clear();
+                        append_written_url(figure_url_, image.target);
                         figure_title_ = image.title;
                         event = empty_text();
                     }
@@ -159,7 +163,7 @@ bool EventRewriter::next(MdEvent& event) {
             rewrite_text(event);
             break;
         case EventKind::FootnoteRef:
-            console_ << "-------" << event.text << "\n";
+            console_ << "-------" << console_text(event.text) << "\n";
             for (const FootnoteEntry& entry : footnotes_) {
                 if (entry.label == event.text) {
                     raw_html(event, render(Sidenote{entry.label, entry.definition}, console_));
@@ -203,6 +207,9 @@ void EventRewriter::close_figure(MdEvent& event) {
         const bool one_bar = figure_alt_text_.find('|', bar + 1) == std::string::npos;
         figure_size_ = one_bar ? figure_alt_text_.substr(bar + 1) : std::string();
     }
+    // Both stand in double-quoted attributes of the figure.
+    figure_alt_ = name_text(figure_alt_);
+    figure_size_ = name_text(figure_size_);
     in_figure_ = false;
     figure_alt_text_.clear();
     raw_html(event,
@@ -221,14 +228,14 @@ void EventRewriter::rewrite_wiki_link(MdEvent& event) {
         std::string html;
         html.reserve(OPENING.size() + page_name.size() + MIDDLE.size() + link.title.size() + 2);
         html += OPENING;
-        html += page_href(page_name);
+        append_name_href(html, page_href(page_name));
         html += MIDDLE;
-        html += link.title;
+        append_name_text(html, link.title);
         html += "\">";
         raw_html(event, std::move(html));
     } else {
-        console_ << "\x1b[91mFichier non créé : " << pages_.output_dir() << '/' << target
-                 << "\x1b[0m\n";
+        console_ << "\x1b[91mFichier non créé : "
+                 << console_text(pages_.output_dir() + '/' + std::string(target)) << "\x1b[0m\n";
         returned_ = link.title;
         event = MdEvent::of(EventKind::Text, returned_);
     }

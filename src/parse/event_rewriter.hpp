@@ -34,7 +34,8 @@ struct FootnoteEntry {
 
 // The HTML of a wiki image with display text: an unquoted image element whose width is the
 // display text when that is a decimal integer fitting in 32 signed bits (optional sign,
-// leading zeros kept), otherwise the empty text.
+// leading zeros kept), otherwise the empty text. The target is its source (an address, see
+// append_name_href) and its title (text), written so that it cannot end the bare attributes.
 std::string wiki_image_html(std::string_view target, std::string_view display_text);
 
 // What the rewriter of one page reads besides its events: the tag matcher of that

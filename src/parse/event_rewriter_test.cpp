@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "markdown/html_writer.hpp"
@@ -268,9 +269,9 @@ TEST_F(EventRewriterTest, RewritesEachConvention) {
         {"wiki link with display text",
          {P, link(LinkKind::WikiLinkWithDisplay, "Taverne"), text("la taverne"), END_LINK, END_P},
          "<p><a href=\"Taverne.html\" class=\"popover-trigger\" title=\"\">la taverne</a></p>\n"},
-        {"wiki link target goes in unescaped",
+        {"a wiki link target reaches its page without leaving the attribute",
          {P, link(LinkKind::WikiLink, "Le \"Château\" <b>"), text("C"), END_LINK, END_P},
-         "<p><a href=\"Le \"Château\" <b>.html\" class=\"popover-trigger\" title=\"\">C</a>"
+         "<p><a href=\"Le %22Château%22 %3Cb%3E.html\" class=\"popover-trigger\" title=\"\">C</a>"
          "</p>\n"},
         {"wiki link to a missing page",
          {P, link(LinkKind::WikiLink, "Forge"), text("Forge"), END_LINK, END_P},
@@ -288,7 +289,7 @@ TEST_F(EventRewriterTest, RewritesEachConvention) {
          {P, link(LinkKind::WikiLink, std::string_view("Taverne\0x", 9)), text("t"), END_LINK,
           END_P},
          "<p>t</a></p>\n",
-         missing(std::string_view("Taverne\0x", 9))},
+         missing("Taverne\uFFFDx")},
         {"a wiki link text with a tag loses that text",
          {P, link(LinkKind::WikiLink, "Taverne"), text("#lieu"), END_LINK, END_P},
          "<p><a href=\"Taverne.html\" class=\"popover-trigger\" title=\"\"></a></p>\n"},
@@ -491,8 +492,88 @@ TEST(WikiImageHtml, WidthOnlyForA32BitDecimalInteger) {
     };
     for (const auto& [display, sized] : cases) {
         const std::string expected =
-            sized ? "<img src=a b.png title=a b.png width=" + display + ">" : "";
-        EXPECT_EQ(wiki_image_html("a b.png", display), expected) << display;
+            sized ? "<img src=carte.png title=carte.png width=" + display + ">" : "";
+        EXPECT_EQ(wiki_image_html("carte.png", display), expected) << display;
+    }
+}
+
+// A target is a name: whatever it holds, the image's bare attributes end where they should,
+// and its source names the picture of that very name.
+TEST(WikiImageHtml, TargetCannotEndTheBareAttributes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"carte du monde.png",
+         "<img src=carte%20du%20monde.png title=carte&#32;du&#32;monde.png "
+         "width=300>"},
+        {"x onerror=alert(1).png",
+         "<img src=x%20onerror%3Dalert(1).png "
+         "title=x&#32;onerror&#61;alert(1).png width=300>"},
+        {"a>b\"c'd`e.png",
+         "<img src=a%3Eb%22c%27d%60e.png title=a&gt;b&quot;c&#39;d&#96;e.png "
+         "width=300>"},
+        {"Port#2 50% Quoi?.png",
+         "<img src=Port%232%2050%25%20Quoi%3F.png "
+         "title=Port#2&#32;50%&#32;Quoi?.png width=300>"},
+        {"a&b.png", "<img src=a&b.png title=a&amp;b.png width=300>"},
+        {"tab\there.png", "<img src=tab%09here.png title=tab&#9;here.png width=300>"},
+        {"carte-été.png", "<img src=carte-été.png title=carte-été.png width=300>"},
+    };
+    for (const auto& [target, expected] : cases)
+        EXPECT_EQ(wiki_image_html(target, "300"), expected) << target;
+}
+
+// Names that HTML or URLs give a meaning to: each link reaches the page of that name, and
+// nothing of the name leaves its attribute; a target that reaches no page is named on the
+// console without its control characters.
+TEST_F(EventRewriterTest, HostileTargetsStayNamesOnThePageAndOnTheConsole) {
+    for (const char* page :
+         {"a\" onmouseover=\"alert(1).html", "Port#2.html", "50%.html", "Quoi?.html", "a&b.html"})
+        touch(output_dir_ + "/" + page);
+    auto popover = [](const std::string& href, const std::string& text) {
+        return "<p><a href=\"" + href + "\" class=\"popover-trigger\" title=\"\">" + text +
+               "</a></p>\n";
+    };
+    const std::vector<Case> cases = {
+        {"quotes in the target",
+         {P, link(LinkKind::WikiLink, "a\" onmouseover=\"alert(1)"), text("a\" x"), END_LINK,
+          END_P},
+         popover("a%22 onmouseover=%22alert(1).html", "a\" x")},
+        {"a number sign",
+         {P, link(LinkKind::WikiLink, "Port#2"), text("P"), END_LINK, END_P},
+         popover("Port%232.html", "P")},
+        {"a percent sign",
+         {P, link(LinkKind::WikiLink, "50%"), text("5"), END_LINK, END_P},
+         popover("50%25.html", "5")},
+        {"a question mark",
+         {P, link(LinkKind::WikiLink, "Quoi?"), text("Q"), END_LINK, END_P},
+         popover("Quoi%3F.html", "Q")},
+        {"an ampersand is harmless in an address",
+         {P, link(LinkKind::WikiLink, "a&b"), text("ab"), END_LINK, END_P},
+         popover("a&b.html", "ab")},
+        {"an escape sequence reaches no page and not the terminal",
+         {P, link(LinkKind::WikiLink, "x\x1b[2J"), text("x"), END_LINK, END_P},
+         "<p>x</a></p>\n",
+         missing("x\uFFFD[2J")},
+        {"a C1 control and DEL",
+         {P, link(LinkKind::WikiLink, "y\u009b2J\x7f"), text("y"), END_LINK, END_P},
+         "<p>y</a></p>\n",
+         missing("y\uFFFD2J\uFFFD")},
+        {"an inline image with a title keeps its address as written, quotes encoded",
+         {P, image(LinkKind::Inline, "https://e.org/a b.png?w=1#c%20d\"x", "t"), text("A"),
+          END_IMAGE, END_P},
+         "<p>" + figure("https://e.org/a b.png?w=1#c%20d%22x", "t", "A", "") + "</p>\n"},
+        {"a figure's alt text and size stay in their attributes",
+         {P, image(LinkKind::Inline, "p.jpg", "t"), text("a\" onload=\"x|1\" y"), END_IMAGE, END_P},
+         "<p>" + figure("p.jpg", "t", "a&quot; onload=&quot;x", "1&quot; y") + "</p>\n"},
+        {"a footnote label on the console",
+         {P, text("v"), footnote_ref("\x1b]0;t\x07"), END_P},
+         "<p>v<sup class=\"footnote-reference\"><a href=\"#\x1b]0;t\x07\">1</a></sup></p>\n",
+         "-------\uFFFD]0;t\uFFFD\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Run run = rewrite(c.events);
+        EXPECT_EQ(run.html, c.html);
+        EXPECT_EQ(run.console, with_output_dir(c.console, output_dir_));
     }
 }
 
