@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "notejdr/post.hpp"
+#include "support/temp_dir.hpp"
 #include "types/file.hpp"
 
 namespace skelda {
@@ -14,20 +15,14 @@ namespace {
 
 class NoteLoadTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/skelda-note-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     std::string write(const std::string& name, std::string_view content) {
         std::string path = dir_ + "/" + name;
         EXPECT_TRUE(write_file(path, content));
         return path;
     }
 
-    std::string dir_;
+    testing::TempDir temp_{"note"};
+    const std::string dir_ = temp_.path();
 };
 
 TEST_F(NoteLoadTest, KeepsTheBytesAndNamesTheNote) {

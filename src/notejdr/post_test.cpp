@@ -10,6 +10,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "support/console_lines.hpp"
+#include "support/temp_dir.hpp"
 #include "template/template.hpp"
 #include "types/file.hpp"
 #include "types/utf8.hpp"
@@ -51,16 +53,6 @@ TEST(PageNameTest, PageFileNamesAndTitles) {
 // made as the build makes it, then written.
 class NotePageTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/skelda-post-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = std::string(pattern) + "/";
-    }
-    void TearDown() override {
-        ::chmod(dir_.c_str(), 0700);
-        std::filesystem::remove_all(dir_);
-    }
-
     static Note note(std::string path, std::string content) {
         std::string name = to_utf8_lossy(path.substr(path.rfind('/') + 1));
         return Note{std::move(path), {}, std::move(content), std::move(name)};
@@ -100,7 +92,8 @@ class NotePageTest : public ::testing::Test {
         return names;
     }
 
-    std::string dir_;
+    testing::TempDir temp_{"post"};
+    const std::string dir_ = temp_.dir();
     std::ostringstream console_;
 };
 
@@ -228,7 +221,7 @@ TEST_F(NotePageTest, GameMasterNoteGivesNoPageAndIsRenderedOnlyUpToItsTag) {
         std::vector<std::string> tags;  // for the game master's, those up to the text of "#MJ"
         std::string console;            // what the rendering printed
     };
-    const std::string missing = "\x1b[91mFichier non créé : " + dir_ + "/Absente\x1b[0m\n";
+    const std::string missing = testing::missing_page(dir_ + "/Absente") + "\n";
     const Case cases[] = {
         {"#MJ #pnj\n\nVoir [[Absente]] #lieu\n", true, {"#MJ", "#pnj"}, ""},
         {"Voir [[Absente]] #lieu\n\n#MJ\n\n[[Autre]] #apres\n", true, {"#lieu", "#MJ"}, missing},

@@ -14,6 +14,8 @@
 
 #include "markdown/html_writer.hpp"
 #include "markdown/parser.hpp"
+#include "support/console_lines.hpp"
+#include "support/temp_dir.hpp"
 
 namespace skelda {
 
@@ -103,7 +105,7 @@ const HeadingAttribute ATTRIBUTES[] = {{"data-x", "1", true}};
 
 // What the red warning for a missing page prints; "$OUT" stands for the output directory.
 std::string missing(std::string_view target) {
-    return "\x1b[91mFichier non créé : $OUT/" + std::string(target) + "\x1b[0m\n";
+    return testing::missing_page("$OUT/" + std::string(target)) + "\n";
 }
 
 std::string with_output_dir(std::string text, const std::string& dir) {
@@ -124,10 +126,6 @@ std::string figure(std::string url, std::string title, std::string alt, std::str
 class EventRewriterTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "rewriter-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        output_dir_ = (root_ / "out").string();
         fs::create_directories(output_dir_);
         // Pages that earlier notes wrote, and files that a wiki link must not reach.
         touch(output_dir_ + "/Taverne.html");
@@ -137,7 +135,6 @@ class EventRewriterTest : public ::testing::Test {
         touch(output_dir_ + "/Lieux/Taverne.html");
         touch((root_ / "secret.html").string());
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     static void touch(const std::string& path) { std::ofstream(path) << "<article></article>"; }
 
@@ -180,8 +177,9 @@ class EventRewriterTest : public ::testing::Test {
         return events;
     }
 
-    fs::path root_;
-    std::string output_dir_;
+    testing::TempDir temp_{"rewriter"};
+    const fs::path root_ = temp_.path();
+    const std::string output_dir_ = (root_ / "out").string();
     const TagPattern tag_pattern_;
     const TagMatcher tag_matcher_{tag_pattern_};
 };

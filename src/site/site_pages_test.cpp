@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "site/page_names.hpp"
+#include "support/temp_dir.hpp"
 
 namespace skelda {
 namespace {
@@ -21,9 +22,6 @@ namespace fs = std::filesystem;
 class SitePagesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "site-pages-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern + "/";
         // Left by an earlier build: a page, a page nobody may read, a folder, a pipe.
         std::ofstream(dir_ + "Ancienne.html") << "x";
         std::ofstream(dir_ + "Fermée.html") << "x";
@@ -32,9 +30,8 @@ class SitePagesTest : public ::testing::Test {
         std::ofstream(dir_ + "Lieux/Taverne.html") << "x";
         ::mkfifo((dir_ + "Tube.html").c_str(), 0644);
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string dir_;
+    testing::TempDir temp_{"site-pages"};
+    const std::string dir_ = temp_.dir();
 };
 
 TEST_F(SitePagesTest, WrittenPagesAndReadablePagesLeftBehind) {

@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "types/utf8.hpp"
+#include "support/temp_dir.hpp"
 #include "types/file.hpp"
+#include "types/utf8.hpp"
 
 namespace skelda {
 namespace {
@@ -56,13 +57,6 @@ TEST(BuildTagMapTest, EntriesInPublishingOrderWithRepeats) {
 
 class TagsPageTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/skelda-tags-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = std::string(pattern) + "/";
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     // The content of the written page: what its container division holds.
     std::string written_content() {
         auto page = read_file(dir_ + "tags.html");
@@ -79,7 +73,8 @@ class TagsPageTest : public ::testing::Test {
         return render(Tag{tag}, unused);
     }
 
-    std::string dir_;
+    testing::TempDir temp_{"tags"};
+    const std::string dir_ = temp_.dir();
 };
 
 TEST_F(TagsPageTest, NoTagsGiveAnEmptyIndex) {

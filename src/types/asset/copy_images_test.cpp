@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/console_lines.hpp"
+#include "support/temp_dir.hpp"
 #include "types/file.hpp"
 
 namespace skelda {
@@ -19,21 +21,15 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string line(const std::string& source, const std::string& destination) {
-    return "\x1b[92mCopie image " + source + " - " + destination + "\x1b[0m\n";
+    return testing::copying(source, destination) + "\n";
 }
 
 class CopyImagesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/skelda-images-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        base_ = pattern;
-        images_ = base_ + "/images/";
-        out_ = base_ + "/out/";
         fs::create_directories(images_);
         fs::create_directories(out_);
     }
-    void TearDown() override { fs::remove_all(base_); }
     void picture(const std::string& relative, const std::string& content) {
         fs::create_directories(fs::path(images_ + relative).parent_path());
         ASSERT_TRUE(write_file(images_ + relative, content));
@@ -46,7 +42,8 @@ class CopyImagesTest : public ::testing::Test {
         return names;
     }
 
-    std::string base_, images_, out_;
+    testing::TempDir temp_{"images"};
+    const std::string base_ = temp_.path(), images_ = base_ + "/images/", out_ = base_ + "/out/";
     std::ostringstream console_;
 };
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_dir.hpp"
 #include "types/file.hpp"
 
 namespace skelda {
@@ -316,17 +317,10 @@ TEST(Stylesheet, LoadsFontsOnlyFromItsOwnDirectory) {
 
 class WriteAssetsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/skelda-assets-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = std::string(pattern) + "/";
-        saved_umask_ = ::umask(022);
-    }
-    void TearDown() override {
-        ::umask(saved_umask_);
-        fs::remove_all(dir_);
-    }
-    std::string dir_;
+    void SetUp() override { saved_umask_ = ::umask(022); }
+    void TearDown() override { ::umask(saved_umask_); }
+    testing::TempDir temp_{"assets"};
+    const std::string dir_ = temp_.dir();
     mode_t saved_umask_ = 0;
 };
 
