@@ -111,7 +111,7 @@ bool is_for_game_master(std::string_view markdown, const TagPattern& tag_pattern
     const TagMatcher tag_matcher(tag_pattern);
     std::vector<std::string> tags;
     TagScan scan(tag_matcher, tags);
-    auto events = parse_markdown(markdown, MARKDOWN_OPTIONS);
+    auto events = parse_markdown(markdown, markdown_options(tag_pattern.style()));
     MdEvent event;
     while (!scan.saw_game_master_tag() && events.next(event))
         scan.see(event);

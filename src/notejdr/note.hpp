@@ -31,32 +31,45 @@ Result<Note> read_note(std::string path);
 constexpr std::string_view GAME_MASTER_TAG = "#MJ";
 
 // The tags of a note, gathered from its events one at a time, in document order: every
-// match of the tag pattern in the text events of the site's dialect, except inside code
-// blocks (code spans, raw HTML and math are not text events, so they carry no tags either).
-// `tags` and `tag_matcher` must outlive the scan.
+// match of the tag pattern in the text events of the notes' dialect, except inside code
+// blocks (code spans, raw HTML and math are not text events, so they carry no tags either)
+// and, in the obsidian style, inside the texts of links and pictures (a link's target such
+// as "#Heading" is no tag there). `tags` and `tag_matcher` must outlive the scan.
 class TagScan {
   public:
     TagScan(const TagMatcher& tag_matcher, std::vector<std::string>& tags)
-        : tag_matcher_(tag_matcher), tags_(tags) {}
+        : tag_matcher_(tag_matcher),
+          tags_(tags),
+          link_texts_hold_tags_(tag_matcher.style() == NotesStyle::Skelda) {}
     // Called for every event of a note: the test is kept inline, and only a text outside
     // code blocks goes to the matcher.
     void see(const MdEvent& event) {
-        if (event.kind == EventKind::Open && event.element == Element::CodeBlock)
-            in_code_block_ = true;
-        else if (event.kind == EventKind::Close && event.element == Element::CodeBlock)
-            in_code_block_ = false;
-        else if (event.kind == EventKind::Text && !in_code_block_)
-            collect(event.text);
+        if (event.kind == EventKind::Text) {
+            if (!in_code_block_ && links_open_ == 0)
+                collect(event.text);
+        } else if (event.kind == EventKind::Open || event.kind == EventKind::Close) {
+            see_element(event);
+        }
     }
     // Whether a tag seen so far is the game master's.
     bool saw_game_master_tag() const { return saw_game_master_tag_; }
 
   private:
+    void see_element(const MdEvent& event) {
+        const bool open = event.kind == EventKind::Open;
+        if (event.element == Element::CodeBlock)
+            in_code_block_ = open;
+        else if (!link_texts_hold_tags_ &&
+                 (event.element == Element::Link || event.element == Element::Image))
+            links_open_ += open ? 1 : -1;
+    }
     void collect(std::string_view text);
 
     const TagMatcher& tag_matcher_;
     std::vector<std::string>& tags_;
+    const bool link_texts_hold_tags_;
     bool in_code_block_ = false;
+    int links_open_ = 0;
     bool saw_game_master_tag_ = false;
 };
 
@@ -68,8 +81,8 @@ class TagScan {
 bool may_hold_game_master_tag(std::string_view markdown);
 
 // Whether the note whose text is `markdown` carries the tag "#MJ" where the page rendering
-// finds tags (see TagScan), and so gives no page. Only a note that may hold it
-// (may_hold_game_master_tag) is parsed, and only up to its tag.
+// finds tags (see TagScan; read in the pattern's notes style), and so gives no page. Only a note
+// that may hold it (may_hold_game_master_tag) is parsed, and only up to its tag.
 bool is_for_game_master(std::string_view markdown, const TagPattern& tag_pattern);
 
 // The last component of `path` as the file system reads it ("a/b.md" and "a//b.md/." give

@@ -90,8 +90,8 @@ TEST(LastPathComponentTest, AsTheFileSystemReadsIt) {
 }
 
 // The page rendering of `markdown`, which finds its tags; its links find no page.
-RenderedNote render(const std::string& markdown) {
-    const BuildContext context{TagPattern(), SitePages("/nonexistent/", std::nullopt, {})};
+RenderedNote render(const std::string& markdown, NotesStyle style = NotesStyle::Skelda) {
+    const BuildContext context{TagPattern(style), SitePages("/nonexistent/", std::nullopt, {})};
     return render_note(context, Note{"/notes/n.md", {}, markdown, "n.md"});
 }
 
@@ -134,6 +134,25 @@ TEST(NoteTagsTest, WhereTagsCount) {
     };
     for (const TagCase& c : cases)
         EXPECT_EQ(render(c.markdown).tags, c.tags) << c.markdown;
+}
+
+TEST(NoteTagsTest, WhereObsidianTagsCount) {
+    const TagCase cases[] = {
+        {"#pnj, #ville et #pnj", {"#pnj", "#ville", "#pnj"}},
+        {"#lieu/ville", {"#lieu/ville"}},
+        {"le chef#pnj, voir ##lieu, #123 et wind-walk#c15", {}},
+        {"## Combat #boss", {"#boss"}},
+        {"- #un\n- #deux\n", {"#un", "#deux"}},
+        {"> [!note] #titre\n> #corps\n", {"#titre", "#corps"}},
+        {"---\ntags: #lieu\n---\n", {"#lieu"}},
+        // Link and picture texts hold no tags, nor do comments and code.
+        {"[la #taverne](Taverne.html) [[#Heading]] [[Note#Titre|#x]] ![[#carte.png]]", {}},
+        {"avant %% #cache %% #apres", {"#apres"}},
+        {"%%\n#bloc\n%%\n", {}},
+        {"```\n#include <x>\n```\n`#code`", {}},
+    };
+    for (const TagCase& c : cases)
+        EXPECT_EQ(render(c.markdown, NotesStyle::Obsidian).tags, c.tags) << c.markdown;
 }
 
 TEST(GameMasterTest, TheCheapTestNeverStopsANoteThatCarriesTheTag) {
@@ -202,6 +221,36 @@ TEST(GameMasterTest, TheCheapTestNeverStopsANoteThatCarriesTheTag) {
         }
         EXPECT_EQ(is_for_game_master(c.markdown, tag_pattern), rendering_says) << c.markdown;
         EXPECT_EQ(may_hold_game_master_tag(c.markdown), c.may_hold) << c.markdown;
+    }
+}
+
+TEST(GameMasterTest, ObsidianNotesAreTheGameMastersWhereTheirPageFindsTheTag) {
+    struct Case {
+        std::string markdown;
+        bool for_game_master;
+    };
+    const Case cases[] = {
+        {"#MJ", true},
+        {"Le secret #MJ.", true},
+        {"# Titre #MJ", true},
+        {"> [!warning] #MJ\n", true},
+        {"- [ ] #MJ\n", true},
+        {"---\ntags: #MJ\n---\n", true},
+        {"%% x %% #MJ", true},
+        {"texte#MJ", false},
+        {"##MJ", false},
+        {"#MJ/x", false},
+        {"[le #MJ](x.html)", false},
+        {"[[Note#MJ]]", false},
+        {"[[#MJ]]", false},
+        {"%% #MJ %%", false},
+        {"```\n#MJ\n```\n", false},
+    };
+    const TagPattern tag_pattern(NotesStyle::Obsidian);
+    for (const Case& c : cases) {
+        const bool rendering_says = !render(c.markdown, NotesStyle::Obsidian).page.has_value();
+        EXPECT_EQ(rendering_says, c.for_game_master) << c.markdown;
+        EXPECT_EQ(is_for_game_master(c.markdown, tag_pattern), rendering_says) << c.markdown;
     }
 }
 

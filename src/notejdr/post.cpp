@@ -85,7 +85,7 @@ RenderedNote render_note(const BuildContext& context, const Note& note) {
     std::ostringstream console;
     const TagMatcher tag_matcher(context.tag_pattern);
     TagScan scan(tag_matcher, rendered.tags);
-    ScannedParser events(parse_markdown(note.content, MARKDOWN_OPTIONS), scan);
+    ScannedParser events(parse_markdown(note.content, markdown_options(context.style())), scan);
     std::vector<TocEntry> headings;
     const std::vector<FootnoteEntry> footnotes;
     std::string body;

@@ -23,11 +23,15 @@ std::string page_file_name(std::string_view note_path);
 // The note's title: its file name with every ".md" removed, wherever it stands.
 std::string page_title(const Note& note);
 
-// What every page of one build reads and none changes: the tag pattern, compiled once, and
-// the pages that wiki links can reach (with the output directory). Made once per build.
+// What every page of one build reads and none changes: the tag pattern of the notes' style,
+// compiled once, and the pages that wiki links can reach (with the output directory). Made
+// once per build.
 struct BuildContext {
-    TagPattern tag_pattern;
+    TagPattern tag_pattern;  // of the notes' style
     SitePages pages;
+
+    // How the notes are written: the tag pattern's style.
+    NotesStyle style() const { return tag_pattern.style(); }
 };
 
 // A note's rendering: its page, or none for a game master's note, whose rendering stops at

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <utility>
 
+#include "parse/inline_tags.hpp"
 #include "site/page_names.hpp"
 #include "template/html_names.hpp"
 #include "types/console_text.hpp"
@@ -80,7 +81,8 @@ EventRewriter::EventRewriter(EventSource& events, const RewriteContext& context,
       pages_(context.pages),
       headings_(headings),
       footnotes_(footnotes),
-      console_(console) {}
+      console_(console),
+      obsidian_(context.tag_matcher.style() == NotesStyle::Obsidian) {}
 
 MdEvent& EventRewriter::raw_html(MdEvent& event, std::string html) {
     returned_ = std::move(html);
@@ -96,6 +98,8 @@ bool EventRewriter::next(MdEvent& event) {
         event = empty_text();
         return true;
     }
+    if (event.kind == EventKind::Open || event.kind == EventKind::Close)
+        follow_text_context(event);
     switch (event.kind) {
         case EventKind::Open:
             switch (event.element) {
@@ -177,6 +181,14 @@ bool EventRewriter::next(MdEvent& event) {
     return true;
 }
 
+void EventRewriter::follow_text_context(const MdEvent& event) {
+    const bool open = event.kind == EventKind::Open;
+    if (event.element == Element::CodeBlock)
+        in_code_block_ = open;
+    else if (event.element == Element::Link || event.element == Element::Image)
+        links_open_ += open ? 1 : -1;
+}
+
 void EventRewriter::rewrite_text(MdEvent& event) {
     const std::string_view text = event.text;
     if (text == "{HIDE}") {
@@ -188,11 +200,28 @@ void EventRewriter::rewrite_text(MdEvent& event) {
     } else if (in_figure_) {
         figure_alt_text_ += text;
         event = empty_text();
-    } else if (in_footnote_definition_ || tag_matcher_.contains_tag(text)) {
+    } else if (in_footnote_definition_) {
+        event = empty_text();
+    } else if (obsidian_) {
+        rewrite_obsidian_text(event);
+    } else if (tag_matcher_.contains_tag(text)) {
         event = empty_text();
     } else if (in_heading_) {
         heading_text_ += text;
         event = empty_text();
+    }
+}
+
+// Notes kept in Obsidian keep their tags in place: a text of the running prose shows its
+// tags as tag links; a heading keeps them as words; code and the texts of links, where
+// Obsidian sees no tags, stay as they are.
+void EventRewriter::rewrite_obsidian_text(MdEvent& event) {
+    const std::string_view text = event.text;
+    if (in_heading_) {
+        heading_text_ += text;
+        event = empty_text();
+    } else if (!in_code_block_ && links_open_ == 0 && tag_matcher_.contains_tag(text)) {
+        raw_html(event, text_with_tag_links(text, tag_matcher_));
     }
 }
 

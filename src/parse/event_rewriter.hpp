@@ -3,7 +3,8 @@
 //
 // - the text "{HIDE}" hides everything after it;
 // - headings become RawHtml through the Heading template and are collected as TocEntry;
-// - footnote definitions and every text that holds a tag are blanked;
+// - footnote definitions are blanked, and so is every text that holds a tag; in notes kept
+//   in Obsidian (the tag matcher's style) the tags stay in place as tag links instead;
 // - wiki links become popover links when the target's page is one of the site's pages
 //   (see SitePages), otherwise a red "Fichier non créé : " line goes to the console;
 // - wiki images with a numeric display text become sized images (wiki_image_html);
@@ -69,7 +70,9 @@ class EventRewriter final : public EventSource {
     bool next(MdEvent& event) override;
 
   private:
+    void follow_text_context(const MdEvent& event);
     void rewrite_text(MdEvent& event);
+    void rewrite_obsidian_text(MdEvent& event);
     void rewrite_wiki_link(MdEvent& event);
     void close_figure(MdEvent& event);
     MdEvent& raw_html(MdEvent& event, std::string html);
@@ -80,11 +83,14 @@ class EventRewriter final : public EventSource {
     std::vector<TocEntry>& headings_;
     const std::vector<FootnoteEntry>& footnotes_;
     std::ostream& console_;
+    const bool obsidian_;  // the notes are kept in Obsidian (the matcher's style)
 
     std::string returned_;   // storage of the last returned text that the rewriter built
     std::string page_name_;  // the page file name of the last wiki-link target
 
     bool hidden_ = false;
+    bool in_code_block_ = false;
+    int links_open_ = 0;  // links and pictures whose text is being read
     bool in_heading_ = false;
     std::string heading_text_;
     std::string heading_level_;

@@ -12,13 +12,13 @@ namespace skelda {
 struct TagPattern::Compiled {
     pcre2_code* code = nullptr;
 
-    Compiled() {
+    explicit Compiled(std::string_view pattern) {
         int error_code = 0;
         PCRE2_SIZE error_offset = 0;
         // UCP makes \p classes and the whole match work on Unicode properties;
         // MATCH_INVALID_UTF lets texts with invalid UTF-8 be searched in their valid parts
         // instead of failing.
-        code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(TAG_PATTERN.data()), TAG_PATTERN.size(),
+        code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
                              PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error_code,
                              &error_offset, nullptr);
         if (code == nullptr) {
@@ -39,7 +39,8 @@ struct TagPattern::Compiled {
     Compiled& operator=(const Compiled&) = delete;
 };
 
-TagPattern::TagPattern() : compiled_(std::make_unique<Compiled>()) {}
+TagPattern::TagPattern(NotesStyle style)
+    : compiled_(std::make_unique<Compiled>(tag_pattern_of(style))), style_(style) {}
 TagPattern::~TagPattern() = default;
 TagPattern::TagPattern(TagPattern&& other) noexcept = default;
 TagPattern& TagPattern::operator=(TagPattern&& other) noexcept = default;
@@ -60,7 +61,9 @@ struct TagMatcher::MatchData {
 };
 
 TagMatcher::TagMatcher(const TagPattern& pattern)
-    : pattern_(pattern.compiled_.get()), match_data_(std::make_unique<MatchData>(pattern_->code)) {}
+    : pattern_(pattern.compiled_.get()),
+      match_data_(std::make_unique<MatchData>(pattern_->code)),
+      style_(pattern.style()) {}
 TagMatcher::~TagMatcher() = default;
 TagMatcher::TagMatcher(TagMatcher&& other) noexcept = default;
 TagMatcher& TagMatcher::operator=(TagMatcher&& other) noexcept = default;

@@ -7,28 +7,46 @@
 #include <string_view>
 #include <vector>
 
+#include "parse/notes_style.hpp"
+
 namespace skelda {
 
 // Letters are general category L, numbers category N; matching is case-sensitive, on the
 // Unicode scalar values of UTF-8 text.
 inline constexpr std::string_view TAG_PATTERN = "#[\\p{L}\\p{N}\\-_]+";
 
-// TAG_PATTERN compiled once (PCRE2, Unicode mode, JIT when the library has it). It never
-// changes after construction, so one pattern serves a whole build, on any number of
-// threads at once; each search goes through a TagMatcher.
+// Tags as notes kept in Obsidian write them: a number sign at the start of a text or after a
+// blank, then letters, numbers, low lines, hyphens and slashes, not numbers only. So
+// "page#c15" and "#123" are no tags, "#lieu/ville" is one.
+inline constexpr std::string_view OBSIDIAN_TAG_PATTERN =
+    "(?<!\\S)#(?!\\p{N}+(?![\\p{L}\\p{N}_/\\-]))[\\p{L}\\p{N}_/\\-]+";
+
+// The tag pattern of the notes of `style`.
+constexpr std::string_view tag_pattern_of(NotesStyle style) {
+    return style == NotesStyle::Obsidian ? OBSIDIAN_TAG_PATTERN : TAG_PATTERN;
+}
+
+// The tag pattern of one notes style (TAG_PATTERN by default) compiled once (PCRE2, Unicode mode,
+// JIT when the library has it). It never changes after construction, so one pattern serves a whole
+// build, on any number of threads at once; each search goes through a TagMatcher.
 class TagPattern {
   public:
-    TagPattern();  // a pattern that does not compile is a defect: stops with a message
+    // A pattern that does not compile is a defect: stops with a message.
+    explicit TagPattern(NotesStyle style = NotesStyle::Skelda);
     ~TagPattern();
     TagPattern(TagPattern&& other) noexcept;
     TagPattern& operator=(TagPattern&& other) noexcept;
     TagPattern(const TagPattern&) = delete;
     TagPattern& operator=(const TagPattern&) = delete;
 
+    // The style whose tags the pattern finds.
+    NotesStyle style() const { return style_; }
+
   private:
     friend class TagMatcher;
     struct Compiled;
     std::unique_ptr<Compiled> compiled_;
+    NotesStyle style_;
 };
 
 // The searches of one user (one page rendering, one scan) over a shared pattern, which must
@@ -44,6 +62,9 @@ class TagMatcher {
     TagMatcher(const TagMatcher&) = delete;
     TagMatcher& operator=(const TagMatcher&) = delete;
 
+    // The style of the pattern.
+    NotesStyle style() const { return style_; }
+
     // Whether `text` holds at least one tag.
     bool contains_tag(std::string_view text) const;
 
@@ -57,6 +78,7 @@ class TagMatcher {
 
     const TagPattern::Compiled* pattern_;
     std::unique_ptr<MatchData> match_data_;
+    NotesStyle style_;
 };
 
 }  // namespace skelda

@@ -63,6 +63,39 @@ TEST(TagMatcher, FindsLeftmostLongestNonOverlappingTags) {
     }
 }
 
+TEST(TagMatcher, ObsidianTagsStartATextOrFollowABlankAndAreNotNumbersOnly) {
+    const std::vector<std::pair<std::string, Tags>> cases = {
+        {"#pnj, #ville.", {"#pnj", "#ville"}},
+        {"#lieu/ville et #a/b/c", {"#lieu/ville", "#a/b/c"}},
+        {"#a--b_c", {"#a--b_c"}},
+        {"Il voit #Zoé\u00A0#été-2", {"#Zoé", "#été-2"}},  // a no-break space is a blank
+        {"ligne\n#suite\t#tab", {"#suite", "#tab"}},
+        // Not after a blank: an address's fragment, a word, another tag.
+        {"https://x.org/wind-walk#c15", {}},
+        {"page#c15 x#y", {}},
+        {"##lieu", {}},
+        {"#a#b", {"#a"}},
+        {"(#pnj) \"#x\"", {}},
+        // Numbers only are no tags; a number with anything else is one.
+        {"#123 #2024", {}},
+        {"#123a #1-2 #2024/05 #x1", {"#123a", "#1-2", "#2024/05", "#x1"}},
+        {"#\u0661\u0662 #\u216B", {}},  // Nd and Nl numbers alone
+        {"#", {}},
+        {"# titre", {}},
+        {"#.", {}},
+        {"#caf\u00E9\u2615", {"#caf\u00E9"}},
+        {"#MJ", {"#MJ"}},
+        {"\xff #a", {"#a"}},
+    };
+    const TagPattern pattern(NotesStyle::Obsidian);
+    EXPECT_EQ(pattern.style(), NotesStyle::Obsidian);
+    const TagMatcher matcher(pattern);
+    for (const auto& [text, tags] : cases) {
+        EXPECT_EQ(find_tags(matcher, text), tags) << text;
+        EXPECT_EQ(matcher.contains_tag(text), !tags.empty()) << text;
+    }
+}
+
 TEST(TagMatcher, HasNoLengthLimit) {
     const std::string word(100000, 'a');
     const TagPattern pattern;

@@ -1,11 +1,10 @@
 // libFuzzer target for the road of one note: the input after its first byte (ignored, so
-// that both targets share one seed corpus) is the note's text, written to a note file in a
-// scratch campaign, planned as the build plans it, read, rendered through the event
-// rewriter and the templates, written, and listed in a tag index. Every note that reads
-// must render; a note that does not read must fail only for invalid UTF-8. The plan's
-// pages must be the pages the rendering writes: a note is planned as published exactly
-// when its rendering gives a page. Notes rendered on two threads at once must render as on
-// one.
+// that both targets share one seed corpus) is the note's text, in each notes style in turn, written
+// to a note file in a scratch campaign, planned as the build plans it, read, rendered through the
+// event rewriter and the templates, written, and listed in a tag index. Every note that reads must
+// render; a note that does not read must fail only for invalid UTF-8. The plan's pages must be the
+// pages the rendering writes: a note is planned as published exactly when its rendering gives a
+// page. Notes rendered on two threads at once must render as on one.
 #include <unistd.h>
 
 #include <cstddef>
@@ -86,18 +85,14 @@ void check_rendering_on_two_threads(const BuildContext& context, const Note& not
         });
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0)
-        return 0;
+// The road of the note `text` in the notes style `style`.
+void check_note(const std::string& text, NotesStyle style) {
     const ScratchCampaign& campaign = scratch();
-    std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::string note_path = campaign.notes + "Une note.md";
     fuzz_check(write_file(note_path, text).has_value(), "cannot write the note file");
 
     auto note = read_note(note_path);
-    TagPattern tag_pattern;
+    TagPattern tag_pattern(style);
     auto listed = list_directory(campaign.output);
     fuzz_check(listed.has_value(), "cannot list the output directory");
     const BuildPlan plan = plan_build(campaign.notes, campaign.output, *listed, tag_pattern, 1);
@@ -105,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz_check(!is_valid_utf8(text), "a valid UTF-8 note failed to read");
         fuzz_check(plan.notes.empty() && plan.unreadable.has_value(),
                    "the plan did not stop at the note that cannot be read");
-        return 0;
+        return;
     }
     fuzz_check(plan.notes.size() == 1 && !plan.unreadable, "the plan lost the note");
 
@@ -115,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz_check(plan.notes[0].published == rendered.page.has_value(),
                "the plan's pages are not the pages the build writes");
     if (!rendered.page)
-        return 0;
+        return;
     fuzz_check(write_page(campaign.output, note->path, *rendered.page).has_value(),
                "the page could not be written");
     auto page = read_file(campaign.output + page_file_name(note->path));
@@ -130,5 +125,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     published.back().tags = rendered.tags;
     fuzz_check(write_tags_page(build_tag_map(published), campaign.output).has_value(),
                "the tag index could not be written");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    check_note(text, NotesStyle::Skelda);
+    check_note(text, NotesStyle::Obsidian);
     return 0;
 }
