@@ -9,6 +9,7 @@
 #include "markdown/html_writer.hpp"
 #include "markdown/parser.hpp"
 #include "parse/event_rewriter.hpp"
+#include "template/html_names.hpp"
 #include "template/template.hpp"
 #include "types/file.hpp"
 
@@ -104,7 +105,7 @@ RenderedNote render_note(const BuildContext& context, const Note& note) {
     std::string tags;
     for (const std::string& tag : rendered.tags)
         tags += render(Tag{tag}, console);
-    std::string title = page_title(note);
+    std::string title = name_text(page_title(note));
     std::string toc = render(Toc{std::move(headings)}, console);
     rendered.page =
         render_post_page(Post{std::move(body), std::move(tags), std::move(title), std::move(toc)});

@@ -10,6 +10,7 @@
 #include "markdown/html_writer.hpp"
 #include "markdown/parser.hpp"
 #include "site/page_names.hpp"
+#include "template/html_names.hpp"
 #include "template/tag_hue.hpp"
 #include "types/utf8.hpp"
 
@@ -173,12 +174,13 @@ void append_heading_id(std::string_view text, std::string& out) {
     }
 }
 
-// One note's line on the tag index page.
+// One note's line on the tag index page: the address of its page and its title, both
+// names, written so that they stay what they are (see append_name_href).
 void append_index_entry(std::string_view href, std::string_view text, std::string& out) {
     out += "<li><a href=\"";
-    out += href;
+    append_name_href(out, href);
     out += "\">";
-    out += text;
+    append_name_text(out, text);
     out += "</a></li>";
 }
 

@@ -2,8 +2,10 @@
 // note templates, the fragments built in code (headings, table of contents, tag index), and
 // `render`, which turns one `Template` value into its finished HTML text.
 //
-// Values are inserted as they are: nothing is escaped, trimmed or re-indented. Only the
-// Markdown writer escapes text. Callers: the event rewriter (headings, figures, side notes),
+// Values are inserted as they are: nothing is escaped, trimmed or re-indented; the callers
+// hand over names already written for HTML (see html_names.hpp). The one exception is the
+// tag index, which writes the notes' page addresses and titles itself. Only the Markdown
+// writer escapes note text. Callers: the event rewriter (headings, figures, side notes),
 // the post page builder (tags, table of contents, post, page) and the tag index page.
 #pragma once
 
@@ -78,7 +80,8 @@ struct Toc {
     std::vector<TocEntry> entries;
 };
 
-// One list item of the tag index.
+// One list item of the tag index: a note's title and its page file name, as names (the
+// rendering writes them for HTML).
 struct TagIndexEntry {
     std::string text;
     std::string href;

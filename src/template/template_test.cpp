@@ -177,8 +177,10 @@ TEST(Render, SmallKindsAndTheirExactForms) {
         {Tag{"#Pages"},
          "<a href=\"tags.html##Pages\" id=\"#Pages\" class=\"tag\" style=\"--tag-hue: 201\">"
          "#Pages</a>\n"},
-        {TagIndexEntry{"Le <b>port</b>", "Port.html"},
-         "<li><a href=\"Port.html\">Le <b>port</b></a></li>"},
+        {TagIndexEntry{"Le port", "Port.html"}, "<li><a href=\"Port.html\">Le port</a></li>"},
+        {TagIndexEntry{"Le <b>port</b> & \"co\"", "Port #2 \"<b>\" 50%?.html"},
+         "<li><a href=\"Port %232 %22%3Cb%3E%22 50%25%3F.html\">Le &lt;b&gt;port&lt;/b&gt; &amp; "
+         "&quot;co&quot;</a></li>"},
         {Toc{}, ""},
     };
     for (const auto& [value, html] : cases) {

@@ -1,7 +1,8 @@
 // Names of notes, folders and pictures holding line breaks, quotes, "<" and bytes that are
 // not UTF-8. Pages keep the note's name byte for byte (with the extension replaced by
-// "html"); pictures are copied under their name as text, U+FFFD in place of each invalid
-// sequence; console lines show the paths as text the same way.
+// "html"), and the HTML that names them writes it so that it stays one name; pictures are
+// copied under their name as text, U+FFFD in place of each invalid sequence; console lines
+// show the paths as text the same way.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -86,17 +87,20 @@ TEST(OddNames, LineBreaksQuotesAnglesAndInvalidBytesInEveryKindOfName) {
         expected_names.insert(std::string(asset.file_name));
     EXPECT_EQ(names_in(site), expected_names);
 
-    // Titles are the names as text without ".md"; the tag page lists each note under it.
-    EXPECT_NE(read_whole(site + dwarf_page)
-                  .find("<h1 class=\"post-title\">Le \"Nain\" <Grom>\n" + R + "</h1>"),
-              std::string::npos);
+    // Titles are the names as text without ".md", written for HTML; the tag page lists each
+    // note under it, with the address of its page.
+    EXPECT_NE(
+        read_whole(site + dwarf_page)
+            .find("<h1 class=\"post-title\">Le &quot;Nain&quot; &lt;Grom&gt;\n" + R + "</h1>"),
+        std::string::npos);
     EXPECT_NE(
         read_whole(site + broken_page).find("<h1 class=\"post-title\">" + R + "(" + R + "</h1>"),
         std::string::npos);
     std::string tags = read_whole(site + "tags.html");
-    EXPECT_NE(tags.find("\">L'auberge \"<i>\" & co</a></li>"), std::string::npos);
-    EXPECT_NE(tags.find("\">Le \"Nain\" <Grom>\n" + R + "</a></li>"), std::string::npos);
-    EXPECT_NE(tags.find("<a href=\"L'auberge \"<i>\" & co.html\">"), std::string::npos);
+    EXPECT_NE(tags.find("\">L'auberge &quot;&lt;i&gt;&quot; &amp; co</a></li>"), std::string::npos);
+    EXPECT_NE(tags.find("\">Le &quot;Nain&quot; &lt;Grom&gt;\n" + R + "</a></li>"),
+              std::string::npos);
+    EXPECT_NE(tags.find("<a href=\"L'auberge %22%3Ci%3E%22 & co.html\">"), std::string::npos);
 }
 
 }  // namespace
