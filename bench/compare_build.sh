@@ -25,12 +25,13 @@
 #   floor      `cat` of every note to /dev/null, then `cp -r` of the campaign (notes and
 #              pictures) into a fresh directory, on one core: reading every note and writing
 #              every page;
-#   skelda@1, hugo@1   the same two on one core (`taskset -c 0`).
+#   skelda@1, hugo@1   the same two on one core (`taskset -c 0`);
+#   skelda@2, hugo@2   the same two on two cores (`taskset -c 0,1`).
 # The machine is shared, and its speed wanders from one minute to the next: the commands run
 # interleaved, one of each per round, so that a busy spell falls on all of them alike, and
 # each figure is the median of its rounds. Ratios: skelda/hugo is skelda's pages per second
 # over Hugo's (the target is at least 8); skelda/floor is skelda's time over the floor's (the
-# target is below 1). Scaling: the time on one core over the time on all. Peak memory: GNU
+# target is below 1). Scaling: the time on one core over the time on two, and on all. Peak memory: GNU
 # time's "Maximum resident set size" of one run of each (for the floor, its largest process).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -130,7 +131,9 @@ for n in "${sizes[@]}"; do
     hugo "$hugo_cmd" \
     floor "taskset -c 0 bash -c \"$floor_cmd\"" \
     skelda@1 "taskset -c 0 $skelda build > /dev/null" \
-    hugo@1 "taskset -c 0 $hugo_cmd" <<'EOF'
+    hugo@1 "taskset -c 0 $hugo_cmd" \
+    skelda@2 "taskset -c 0,1 $skelda build > /dev/null" \
+    hugo@2 "taskset -c 0,1 $hugo_cmd" <<'EOF'
 # Runs each command once per round, in turn, after the preparing command; keeps each run's
 # wall time and the CPU time of its processes.
 import json, os, subprocess, sys, time
@@ -150,6 +153,7 @@ for _ in range(rounds):
                             "system": after.children_system - before.children_system})
 json.dump(times, open(out, "w"))
 EOF
+  echo "  load after the rounds: $(uptime | sed 's/.*load average: //')"
 
   rm -rf "$output"
   skelda_rss=$(peak_mib "$skelda build")
@@ -163,7 +167,8 @@ EOF
 import json, statistics, sys
 times = json.load(open(sys.argv[1]))
 pages = {"skelda": int(sys.argv[2]), "hugo": int(sys.argv[3]), "floor": int(sys.argv[4])}
-pages["skelda@1"], pages["hugo@1"] = pages["skelda"], pages["hugo"]
+for cores_used in ("@1", "@2"):
+    pages["skelda" + cores_used], pages["hugo" + cores_used] = pages["skelda"], pages["hugo"]
 rss = {"skelda": sys.argv[5], "hugo": sys.argv[6], "floor": sys.argv[7]}
 cores = sys.argv[8]
 median = {name: statistics.median(run["wall"] for run in runs) for name, runs in times.items()}
@@ -181,7 +186,12 @@ print(f"  skelda/hugo pages per second ({cores} cores each): "
       f"{per_second['skelda'] / per_second['hugo']:.2f}x (target >= 8); "
       f"notes per second (time): {median['hugo'] / median['skelda']:.2f}x")
 print(f"  skelda/floor time: {median['skelda'] / median['floor']:.2f}x (target < 1)")
-print(f"  scaling from 1 core to {cores} (time on one over time on all): "
-      f"skelda {median['skelda@1'] / median['skelda']:.2f}x, hugo {median['hugo@1'] / median['hugo']:.2f}x")
+for name, label in (("@2", "2"), ("", cores)):
+    print(f"  scaling from 1 core to {label} (time on one over time on {label}): "
+          f"skelda {median['skelda@1'] / median['skelda' + name]:.2f}x, "
+          f"hugo {median['hugo@1'] / median['hugo' + name]:.2f}x")
+print(f"  skelda/hugo pages per second on 2 cores each: "
+      f"{(pages['skelda'] / median['skelda@2']) / (pages['hugo'] / median['hugo@2']):.2f}x; "
+      f"on 1 core each: {(pages['skelda'] / median['skelda@1']) / (pages['hugo'] / median['hugo@1']):.2f}x")
 EOF
 done
