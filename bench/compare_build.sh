@@ -8,7 +8,8 @@
 #   bench/compare_build.sh [SIZES...]        default: 1000 10000
 #
 # Environment: RUNS (rounds, default 10), SKELDA_BENCH_DIR (work folder, default
-# /tmp/skelda-compare). Missing tools are installed with apt-get: hugo, GNU time.
+# /tmp/skelda-compare), SKELDA_NOTES_STYLE (the notes style skelda is built for, default
+# skelda). Missing tools are installed with apt-get: hugo, GNU time.
 #
 # The program reads its notes from a directory fixed when it is built, so the script builds
 # its own release copy (build/compare-build) whose notes root is the generated campaign. The
@@ -50,7 +51,8 @@ output=/tmp/jdr
 
 mkdir -p "$work"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
-  -DSKELDA_NOTES_ROOT="$campaign" -DSKELDA_BUILD_TESTS=OFF -DSKELDA_BUILD_BENCH=OFF >/dev/null
+  -DSKELDA_NOTES_ROOT="$campaign" -DSKELDA_NOTES_STYLE="${SKELDA_NOTES_STYLE:-skelda}" \
+  -DSKELDA_BUILD_TESTS=OFF -DSKELDA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build_dir" --target skelda -j 2 >/dev/null
 skelda=$PWD/$build_dir/skelda
 

@@ -131,7 +131,8 @@ bool is_note_candidate(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned threads) {
+Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned threads,
+                       NotesStyle style) {
     threads = std::max(threads, 1u);
     const std::string& output_dir = paths.output_dir;
     // A failed creation is not reported here: writing the first file then fails instead.
@@ -147,7 +148,7 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
         return written;
     if (auto copied = copy_images(paths.notes_root + "images/", output_dir, console); !copied)
         return copied;
-    TagPattern tag_pattern;
+    TagPattern tag_pattern(style);
     // Only this build writes into the directory from here on: the pages it holds now and
     // those the build writes are all that wiki links can find.
     std::optional<std::vector<std::string>> listed;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "parse/notes_style.hpp"
 #include "types/error.hpp"
 #include "types/ordered_work.hpp"
 
@@ -27,8 +28,10 @@ struct BuildPaths {
 // Notes are read and rendered on `threads` threads (at least one; by default every processor
 // the process may run on), their pages written and their lines printed in walk order on the
 // calling thread: the site, the console and the error are those of a build on one thread.
+//
+// `style`: how the notes are written (the program's is fixed when it is built).
 Result<void> run_build(const BuildPaths& paths, std::ostream& console,
-                       unsigned threads = available_cores());
+                       unsigned threads = available_cores(), NotesStyle style = NotesStyle::Skelda);
 
 // True when the walk should keep `path`: it names a directory (symlinks followed), or its
 // last component has the extension "md", byte for byte. A leading dot does not start an

@@ -110,7 +110,9 @@ class Campaign {
     void picture(const std::string& relative, const std::string& content) {
         note("images/" + relative, content);
     }
-    Result<void> build() { return run_build(BuildPaths{notes, out}, console); }
+    Result<void> build(NotesStyle style = NotesStyle::Skelda) {
+        return run_build(BuildPaths{notes, out}, console, available_cores(), style);
+    }
     std::vector<std::string> lines() const { return lines_of(console.str()); }
     std::set<std::string> output_files() const {
         std::set<std::string> names;
@@ -304,6 +306,27 @@ TEST(Build, GameMasterNoteIsSkippedAndNeverIndexed) {
     EXPECT_EQ(tags.find("Traître"), std::string::npos);
     EXPECT_EQ(tags.find("#secret"), std::string::npos);
     EXPECT_EQ(tags.find("#MJ"), std::string::npos);
+}
+
+TEST(Build, TheNotesStyleReadsEveryNoteOfTheBuild) {
+    // The same campaign in each style: the syntax of notes kept in Obsidian is read only in
+    // its style, where a comment joins "#M" and "J" into the game master's tag.
+    for (const NotesStyle style : {NotesStyle::Skelda, NotesStyle::Obsidian}) {
+        const bool obsidian = style == NotesStyle::Obsidian;
+        Campaign c;
+        c.note("Une aventure de Vastmoor.md", "Le ==port== %%secret%% de Brume.\n");
+        c.note("Traître.md", "Le traître #M%%ici%%J.\n");
+
+        auto built = c.build(style);
+        ASSERT_TRUE(built) << built.error().message;
+        const std::string index = c.page("index.html");
+        EXPECT_EQ(index.find("<mark>port</mark>") != std::string::npos, obsidian);
+        EXPECT_EQ(index.find("secret") == std::string::npos, obsidian);
+        EXPECT_EQ(fs::exists(c.out + "Traître.html"), !obsidian);
+        const std::string traitor = c.notes + "Traître.md";
+        EXPECT_EQ(as_set(c.lines()), as_set({building(c.notes + "Une aventure de Vastmoor.md"),
+                                             obsidian ? skipped(traitor) : building(traitor)}));
+    }
 }
 
 TEST(Build, NoPublishedNoteStillWritesAnEmptyTagIndex) {

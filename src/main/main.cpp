@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         case Command::build:
             // Every processor the process may run on: `taskset` chooses fewer.
             result = run_build(BuildPaths{std::string(NOTES_ROOT), std::string(OUTPUT_DIR)},
-                               std::cout, available_cores());
+                               std::cout, available_cores(), NOTES_STYLE);
             break;
         case Command::push:
             result = run_push(std::string(OUTPUT_DIR), REMOTE_TARGET, "rsync", std::cout);

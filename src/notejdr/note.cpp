@@ -106,12 +106,17 @@ bool may_hold_game_master_tag(std::string_view markdown) {
 }
 
 bool is_for_game_master(std::string_view markdown, const TagPattern& tag_pattern) {
-    if (!may_hold_game_master_tag(markdown))
+    const MarkdownOptions options = markdown_options(tag_pattern.style());
+    // Comments are taken out before the text is read, which may join "M" and "J" across
+    // one: the cheap test holds only for a text without comment markers.
+    const bool comments_may_join =
+        options.has(EXT_COMMENTS) && markdown.find("%%") != std::string_view::npos;
+    if (!comments_may_join && !may_hold_game_master_tag(markdown))
         return false;
     const TagMatcher tag_matcher(tag_pattern);
     std::vector<std::string> tags;
     TagScan scan(tag_matcher, tags);
-    auto events = parse_markdown(markdown, markdown_options(tag_pattern.style()));
+    auto events = parse_markdown(markdown, options);
     MdEvent event;
     while (!scan.saw_game_master_tag() && events.next(event))
         scan.see(event);

@@ -237,6 +237,9 @@ TEST(GameMasterTest, ObsidianNotesAreTheGameMastersWhereTheirPageFindsTheTag) {
         {"- [ ] #MJ\n", true},
         {"---\ntags: #MJ\n---\n", true},
         {"%% x %% #MJ", true},
+        // A comment taken out joins what stands on its two sides.
+        {"#M%%note%%J", true},
+        {"#M%%\nnote\n%%J", true},
         {"texte#MJ", false},
         {"##MJ", false},
         {"#MJ/x", false},
