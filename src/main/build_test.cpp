@@ -20,6 +20,8 @@
 #include "main/constants.hpp"
 #include "main/error_report.hpp"
 #include "main/test_support.hpp"
+#include "support/console_lines.hpp"
+#include "support/lines.hpp"
 #include "template/template.hpp"
 #include "types/asset/embedded_assets.hpp"
 
@@ -27,31 +29,9 @@ namespace skelda {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_text;
-using testing::TempDir;
-using testing::write_text;
+using namespace testing;
 
 constexpr uid_t NOBODY = 65534;
-const std::string GREEN = "\x1b[92m", YELLOW = "\x1b[93m", RESET = "\x1b[0m";
-
-std::string building(const std::string& path) {
-    return GREEN + "Building: " + path + RESET;
-}
-std::string skipped(const std::string& path) {
-    return YELLOW + "Skipped (Only4MJ): " + path + RESET;
-}
-std::string copying(const std::string& from, const std::string& to) {
-    return GREEN + "Copie image " + from + " - " + to + RESET;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 std::multiset<std::string> as_set(const std::vector<std::string>& lines) {
     return {lines.begin(), lines.end()};
 }
@@ -113,7 +93,7 @@ class Campaign {
     Result<void> build(NotesStyle style = NotesStyle::Skelda) {
         return run_build(BuildPaths{notes, out}, console, available_cores(), style);
     }
-    std::vector<std::string> lines() const { return lines_of(console.str()); }
+    std::vector<std::string> lines() const { return split_lines(console.str()); }
     std::set<std::string> output_files() const {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(out))
@@ -381,10 +361,6 @@ std::vector<std::string> walk_order(const std::string& dir) {
     return notes;
 }
 
-std::string red(const std::string& text) {
-    return "\x1b[91m" + text + RESET;
-}
-
 // The page of a note as the build writes it, from its expected body, tags and title.
 std::string note_page(const std::string& body, const std::vector<std::string>& tags,
                       const std::string& title) {
@@ -617,7 +593,7 @@ TEST(Build, UnreadableFolderIsSkippedSilently) {
 
     std::string result = build_as_ordinary_user(BuildPaths{c.notes, c.out});
     fs::permissions(c.notes + "Verrou", fs::perms::owner_all);
-    std::vector<std::string> lines = lines_of(result);
+    std::vector<std::string> lines = split_lines(result);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "ok") << result;
     EXPECT_EQ(as_set({lines.begin() + 1, lines.end()}),
@@ -729,7 +705,7 @@ TEST_F(RealProgram, BuildsTheSiteIntoTheOutputDirectory) {
     testing::ProgramRun run = build();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    std::vector<std::string> lines = lines_of(run.out);
+    std::vector<std::string> lines = split_lines(run.out);
     ASSERT_EQ(lines.size(), 4u) << run.out;
     EXPECT_EQ(lines[0], copying(root_ + "images/carte.png", out_ + "carte.png"));
     EXPECT_EQ(as_set({lines.begin() + 1, lines.end()}),

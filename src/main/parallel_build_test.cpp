@@ -23,9 +23,7 @@ namespace skelda {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_text;
-using testing::TempDir;
-using testing::write_text;
+using namespace testing;
 
 // Thread counts compared with one thread: the machine's cores and more, so that notes
 // finish out of order in many ways.

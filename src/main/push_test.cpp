@@ -22,9 +22,7 @@ namespace skelda {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_text;
-using testing::TempDir;
-using testing::write_text;
+using namespace testing;
 
 constexpr uid_t NOBODY = 65534;
 constexpr std::string_view TARGET = "jdr@example.org:/opt/jdr";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/lines.hpp"
 #include "template/tag_hue.hpp"
 
 namespace skelda {
@@ -24,18 +25,6 @@ std::uint64_t fnv1a(std::string_view text) {
         h *= 0x100000001b3u;
     }
     return h;
-}
-
-std::vector<std::string> split_lines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t from = 0;
-    for (std::size_t at = text.find('\n'); at != std::string_view::npos;
-         at = text.find('\n', from)) {
-        lines.emplace_back(text.substr(from, at - from));
-        from = at + 1;
-    }
-    EXPECT_EQ(from, text.size()) << "text does not end with a line break";
-    return lines;
 }
 
 std::size_t count(std::string_view text, std::string_view needle) {
@@ -96,7 +85,8 @@ TEST(TemplateTexts, AreByteForByteTheReviewedTexts) {
 }
 
 TEST(TemplateTexts, PageHasSixtyOneLinesAndItsOwnIcon) {
-    const std::vector<std::string> lines = split_lines(PAGE_TEMPLATE);
+    EXPECT_TRUE(PAGE_TEMPLATE.ends_with('\n')) << "text does not end with a line break";
+    const std::vector<std::string> lines = testing::split_lines(PAGE_TEMPLATE);
     ASSERT_EQ(lines.size(), 61u);
     EXPECT_EQ(count(PAGE_TEMPLATE, "{{ content }}"), 1u);
     EXPECT_EQ(PAGE_TEMPLATE.find('\t'), std::string_view::npos);

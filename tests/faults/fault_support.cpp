@@ -8,6 +8,8 @@
 #include <cstring>
 #include <map>
 
+#include "support/first_difference.hpp"
+
 namespace skelda::faults {
 namespace {
 
@@ -75,15 +77,6 @@ BuildOutcome build_outcome(const Campaign& campaign, LineConsole& console, unsig
     return outcome;
 }
 
-// The first difference between two texts, for a failure message.
-std::string first_difference(const std::string& one, const std::string& other) {
-    const auto [a, b] = std::mismatch(one.begin(), one.end(), other.begin(), other.end());
-    const std::size_t at = static_cast<std::size_t>(a - one.begin());
-    const std::size_t from = at < 40 ? 0 : at - 40;
-    return "at byte " + std::to_string(at) + ": \"" + one.substr(from, 80) + "\" / \"" +
-           other.substr(from, 80) + "\"";
-}
-
 }  // namespace
 
 Result<void> build_on_one_and_several_threads(const Campaign& campaign, LineConsole& console) {
@@ -96,13 +89,13 @@ Result<void> build_on_one_and_several_threads(const Campaign& campaign, LineCons
     BuildOutcome several = build_outcome(campaign, console, COMPARED_THREADS);
     EXPECT_EQ(several.error, one.error);
     EXPECT_TRUE(several.console == one.console)
-        << "console: " << first_difference(one.console, several.console);
+        << "console: " << testing::first_difference(one.console, several.console);
     for (const auto& [name, bytes] : one.files) {
         const auto found = several.files.find(name);
         if (found == several.files.end())
             ADD_FAILURE() << name << " is written only on one thread";
         else if (found->second != bytes)
-            ADD_FAILURE() << name << ": " << first_difference(bytes, found->second);
+            ADD_FAILURE() << name << ": " << testing::first_difference(bytes, found->second);
     }
     for (const auto& [name, bytes] : several.files) {
         if (!one.files.contains(name))
@@ -218,20 +211,6 @@ std::set<std::string> names_in(const std::string& dir) {
     }
     ::closedir(d);
     return names;
-}
-
-std::vector<std::string> lines_of(std::string_view text) {
-    std::vector<std::string> lines;
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text);
-            break;
-        }
-        lines.emplace_back(text.substr(0, end));
-        text.remove_prefix(end + 1);
-    }
-    return lines;
 }
 
 ScratchDir::ScratchDir() {

@@ -22,20 +22,19 @@
 #include <vector>
 
 #include "main/build.hpp"
+#include "support/console_lines.hpp"
+#include "support/lines.hpp"
 
 namespace skelda::faults {
 
-inline const std::string GREEN = "\x1b[92m";
-inline const std::string YELLOW = "\x1b[93m";
-inline const std::string RESET = "\x1b[0m";
+using testing::building;
+using testing::copying;
+using testing::GREEN;
+using testing::missing_page;
+using testing::RESET;
+using testing::split_lines;
+using testing::YELLOW;
 inline const std::string REPLACEMENT = "\xEF\xBF\xBD";  // U+FFFD
-
-inline std::string building(const std::string& path) {
-    return GREEN + "Building: " + path + RESET;
-}
-inline std::string copying(const std::string& from, const std::string& to) {
-    return GREEN + "Copie image " + from + " - " + to + RESET;
-}
 
 // Removes the tree at `path` (a directory or anything else) without recursion and with at
 // most two descriptors open: it goes down one folder at a time by descriptor and comes
@@ -53,9 +52,6 @@ std::string read_whole(const std::string& path);
 
 // The names in directory `dir`, without "." and "..".
 std::set<std::string> names_in(const std::string& dir);
-
-// Splits a console text into its lines (without their "\n").
-std::vector<std::string> lines_of(std::string_view text);
 
 // A fresh directory below /tmp, removed with everything in it at the end of the scope.
 // Run as root, it is a private tmpfs where the system allows mounting one: removing
@@ -95,7 +91,7 @@ class LineConsole : public std::ostream {
     explicit LineConsole(std::function<void(const std::string&)> on_line = {})
         : std::ostream(&buffer_), buffer_(std::move(on_line)) {}
     const std::string& text() const { return buffer_.text; }
-    std::vector<std::string> lines() const { return lines_of(buffer_.text); }
+    std::vector<std::string> lines() const { return split_lines(buffer_.text); }
 
   private:
     struct Buffer : std::streambuf {

@@ -49,8 +49,7 @@ TEST(HugeNote, NoteOfAHundredMegabytesIsBuilt) {
     auto result = run_build(campaign.paths(), console);
 
     ASSERT_TRUE(result) << result.error().message;
-    const std::string warning =
-        "\x1b[91mFichier non créé : " + campaign.output + "/Taverne perdue" + RESET;
+    const std::string warning = missing_page(campaign.output + "/Taverne perdue");
     std::size_t warnings = 0;
     for (const std::string& line : console.lines())
         warnings += line == warning;

@@ -13,6 +13,7 @@
 #include "markdown/html_writer.hpp"
 #include "markdown/options.hpp"
 #include "markdown/parser.hpp"
+#include "support/first_difference.hpp"
 
 namespace skelda {
 namespace {
@@ -29,18 +30,6 @@ std::string render(const std::string& markdown, Dialect dialect) {
     return html;
 }
 
-// The outputs run to megabytes: a mismatch shows where it starts, not both texts.
-std::string first_difference(const std::string& actual, const std::string& expected) {
-    const auto mismatch =
-        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
-    const std::size_t at = static_cast<std::size_t>(mismatch.first - actual.begin());
-    const std::size_t from = at < 60 ? 0 : at - 60;
-    return "sizes " + std::to_string(actual.size()) + " (actual) and " +
-           std::to_string(expected.size()) + " (expected); first difference at byte " +
-           std::to_string(at) + "\n  actual:   ..." + actual.substr(from, 120) +
-           "\n  expected: ..." + expected.substr(from, 120);
-}
-
 std::size_t occurrences(const std::string& text, const std::string& piece) {
     std::size_t count = 0;
     for (std::size_t at = text.find(piece); at != std::string::npos;
@@ -52,7 +41,7 @@ std::size_t occurrences(const std::string& text, const std::string& piece) {
 
 void check(const std::string& actual, const Expected& expected) {
     if (expected.is_exact) {
-        EXPECT_TRUE(actual == expected.exact) << first_difference(actual, expected.exact);
+        EXPECT_TRUE(actual == expected.exact) << testing::first_difference(expected.exact, actual);
         return;
     }
     EXPECT_TRUE(actual.starts_with(expected.prefix))
@@ -66,15 +55,18 @@ void check(const std::string& actual, const Expected& expected) {
     }
 }
 
-class Pathological : public testing::TestWithParam<Case> {};
+class Pathological : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Pathological, Output) {
     const Case& c = GetParam();
     check(render(c.input(c.n), c.dialect), c.expected(c.n));
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, Pathological, testing::ValuesIn(adversarial::adversarial_cases()),
-                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Inputs, Pathological,
+                         ::testing::ValuesIn(adversarial::adversarial_cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
 
