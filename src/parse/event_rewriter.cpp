@@ -6,7 +6,9 @@
 #include <ostream>
 #include <utility>
 
+#include "parse/embeds.hpp"
 #include "parse/inline_tags.hpp"
+#include "parse/query_blocks.hpp"
 #include "site/page_names.hpp"
 #include "template/html_names.hpp"
 #include "types/console_text.hpp"
@@ -17,6 +19,12 @@ namespace {
 
 MdEvent empty_text() {
     return MdEvent::of(EventKind::Text);
+}
+
+// What stands for an event left out whole: an empty piece of HTML, which, unlike an empty
+// text, leaves the writer's line state as it was.
+MdEvent left_out() {
+    return MdEvent::of(EventKind::RawHtml);
 }
 
 // "h1" to "h6" for the heading levels the parser produces.
@@ -82,7 +90,8 @@ EventRewriter::EventRewriter(EventSource& events, const RewriteContext& context,
       headings_(headings),
       footnotes_(footnotes),
       console_(console),
-      obsidian_(context.tag_matcher.style() == NotesStyle::Obsidian) {}
+      obsidian_(context.tag_matcher.style() == NotesStyle::Obsidian),
+      note_embeds_(context.note_embeds) {}
 
 MdEvent& EventRewriter::raw_html(MdEvent& event, std::string html) {
     returned_ = std::move(html);
@@ -98,6 +107,8 @@ bool EventRewriter::next(MdEvent& event) {
         event = empty_text();
         return true;
     }
+    if (obsidian_ && take_obsidian_event(event))
+        return true;
     if (event.kind == EventKind::Open || event.kind == EventKind::Close)
         follow_text_context(event);
     switch (event.kind) {
@@ -179,6 +190,76 @@ bool EventRewriter::next(MdEvent& event) {
             break;
     }
     return true;
+}
+
+// The forms of notes kept in Obsidian that the rewriter writes itself: query blocks and
+// inline queries are left out whole, embeds `![[target]]` are gathered up to their close
+// and written there. Returns whether the event was taken.
+bool EventRewriter::take_obsidian_event(MdEvent& event) {
+    if (in_query_block_) {
+        in_query_block_ = !(event.kind == EventKind::Close && event.element == Element::CodeBlock);
+        event = left_out();
+        return true;
+    }
+    if (in_embed_) {
+        take_embed_event(event);
+        return true;
+    }
+    if (event.kind == EventKind::Open && event.element == Element::CodeBlock &&
+        event.code_block().fenced && is_query_block(event.code_block().info)) {
+        in_query_block_ = true;
+        event = left_out();
+        return true;
+    }
+    if (event.kind == EventKind::CodeSpan && is_inline_query(event.text)) {
+        event = left_out();
+        return true;
+    }
+    if (event.kind == EventKind::Open && event.element == Element::Image &&
+        is_wiki(event.link().kind)) {
+        in_embed_ = true;
+        embed_has_display_ = event.link().kind == LinkKind::WikiLinkWithDisplay;
+        embed_target_ = event.link().target;
+        embed_display_.clear();
+        event = empty_text();
+        return true;
+    }
+    return false;
+}
+
+// Inside an embed: its display text is gathered (the element tags in it stand for nothing),
+// and its close writes the embed.
+void EventRewriter::take_embed_event(MdEvent& event) {
+    if (event.kind == EventKind::Text && event.text == "{HIDE}") {
+        hidden_ = true;
+        event = empty_text();
+        return;
+    }
+    if (event.kind == EventKind::Text || event.kind == EventKind::CodeSpan) {
+        embed_display_ += event.text;
+        event = empty_text();
+        return;
+    }
+    if (event.kind != EventKind::Close || event.element != Element::Image) {
+        event = empty_text();
+        return;
+    }
+    in_embed_ = false;
+    const std::string_view display =
+        embed_has_display_ ? std::string_view(embed_display_) : std::string_view();
+    switch (embed_kind(embed_target_)) {
+        case EmbedKind::Picture:
+            raw_html(event, picture_embed_html(embed_target_, display));
+            break;
+        case EmbedKind::File:
+            raw_html(event, file_embed_html(embed_target_, display));
+            break;
+        case EmbedKind::Note:
+            raw_html(event, note_embeds_ != nullptr
+                                ? note_embeds_->embed_html(embed_target_, console_)
+                                : std::string());
+            break;
+    }
 }
 
 void EventRewriter::follow_text_context(const MdEvent& event) {

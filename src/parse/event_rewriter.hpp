@@ -9,7 +9,9 @@
 //   (see SitePages), otherwise a red "Fichier non créé : " line goes to the console;
 // - wiki images with a numeric display text become sized images (wiki_image_html);
 // - inline images with a title become Figures ("alt|size" in the description);
-// - footnote references found in the given list become Sidenotes, and print a line.
+// - footnote references found in the given list become Sidenotes, and print a line;
+// - in notes kept in Obsidian, query blocks and inline queries are left out, and embeds
+//   `![[target]]` show the picture, link the file or embed the note (see NoteEmbeds).
 #pragma once
 
 #include <cstddef>
@@ -39,12 +41,24 @@ struct FootnoteEntry {
 // append_name_href) and its title (text), written so that it cannot end the bare attributes.
 std::string wiki_image_html(std::string_view target, std::string_view display_text);
 
+// The notes that `![[Note]]` embeds into a page of the obsidian style, as seen from the note
+// being rendered.
+class NoteEmbeds {
+  public:
+    virtual ~NoteEmbeds() = default;
+    // The HTML that stands for the embed of `target` (what stands between "![[" and "|" or
+    // "]]"); the warnings it gives go to `console`.
+    virtual std::string embed_html(std::string_view target, std::ostream& console) const = 0;
+};
+
 // What the rewriter of one page reads besides its events: the tag matcher of that
-// rendering, and the pages that wiki links can reach (with the output directory that the
-// warnings name). Both must outlive the rewriter.
+// rendering, the pages that wiki links can reach (with the output directory that the
+// warnings name) and, for notes of the obsidian style, the notes it may embed (none: a note
+// embed gives nothing). All must outlive the rewriter.
 struct RewriteContext {
     const TagMatcher& tag_matcher;
     const SitePages& pages;
+    const NoteEmbeds* note_embeds = nullptr;
 };
 
 class EventRewriter final : public EventSource {
@@ -70,6 +84,8 @@ class EventRewriter final : public EventSource {
     bool next(MdEvent& event) override;
 
   private:
+    bool take_obsidian_event(MdEvent& event);
+    void take_embed_event(MdEvent& event);
     void follow_text_context(const MdEvent& event);
     void rewrite_text(MdEvent& event);
     void rewrite_obsidian_text(MdEvent& event);
@@ -84,12 +100,18 @@ class EventRewriter final : public EventSource {
     const std::vector<FootnoteEntry>& footnotes_;
     std::ostream& console_;
     const bool obsidian_;  // the notes are kept in Obsidian (the matcher's style)
+    const NoteEmbeds* note_embeds_;
 
     std::string returned_;   // storage of the last returned text that the rewriter built
     std::string page_name_;  // the page file name of the last wiki-link target
 
     bool hidden_ = false;
     bool in_code_block_ = false;
+    bool in_query_block_ = false;
+    bool in_embed_ = false;  // between the open and the close of `![[target]]`
+    bool embed_has_display_ = false;
+    std::string embed_target_;
+    std::string embed_display_;
     int links_open_ = 0;  // links and pictures whose text is being read
     bool in_heading_ = false;
     std::string heading_text_;

@@ -1,0 +1,106 @@
+#include "parse/embeds.hpp"
+
+#include <array>
+
+#include "template/html_names.hpp"
+
+namespace skelda {
+namespace {
+
+constexpr std::array<std::string_view, 10> PICTURE_EXTENSIONS = {
+    "png", "jpg", "jpeg", "gif", "bmp", "svg", "webp", "avif", "apng", "tif"};
+
+bool equal_ignoring_ascii_case(std::string_view one, std::string_view other) {
+    if (one.size() != other.size())
+        return false;
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(one[i]) != lower(other[i]))
+            return false;
+    }
+    return true;
+}
+
+// The target without its "#" part.
+std::string_view without_fragment(std::string_view target) {
+    return target.substr(0, target.find('#'));
+}
+
+std::string_view file_name_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool is_digits(std::string_view text) {
+    if (text.empty() || text.size() > 6)
+        return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+EmbedKind embed_kind(std::string_view target) {
+    const std::string_view name = file_name_of(without_fragment(target));
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size())
+        return EmbedKind::Note;
+    const std::string_view extension = name.substr(dot + 1);
+    if (equal_ignoring_ascii_case(extension, "md"))
+        return EmbedKind::Note;
+    for (const std::string_view picture : PICTURE_EXTENSIONS) {
+        if (equal_ignoring_ascii_case(extension, picture))
+            return EmbedKind::Picture;
+    }
+    return EmbedKind::File;
+}
+
+std::string picture_embed_html(std::string_view target, std::string_view display) {
+    const std::string_view name = file_name_of(without_fragment(target));
+    std::string_view width;
+    std::string_view height;
+    if (is_digits(display)) {
+        width = display;
+    } else if (const std::size_t x = display.find('x'); x != std::string_view::npos &&
+                                                        is_digits(display.substr(0, x)) &&
+                                                        is_digits(display.substr(x + 1))) {
+        width = display.substr(0, x);
+        height = display.substr(x + 1);
+    }
+    const bool sized = !width.empty();
+    std::string html = "<img src=\"";
+    append_name_href(html, name);
+    html += "\" alt=\"";
+    append_name_text(html, sized || display.empty() ? name : display);
+    html += '"';
+    if (sized) {
+        html += " width=\"";
+        html += width;
+        html += '"';
+    }
+    if (!height.empty()) {
+        html += " height=\"";
+        html += height;
+        html += '"';
+    }
+    html += '>';
+    return html;
+}
+
+std::string file_embed_html(std::string_view target, std::string_view display) {
+    const std::size_t hash = target.find('#');
+    const std::string_view name = file_name_of(target.substr(0, hash));
+    std::string html = "<a href=\"";
+    append_name_href(html, name);
+    if (hash != std::string_view::npos)
+        append_written_url(html, target.substr(hash));
+    html += "\">";
+    append_name_text(html, display.empty() ? name : display);
+    html += "</a>";
+    return html;
+}
+
+}  // namespace skelda
