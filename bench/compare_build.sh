@@ -5,11 +5,17 @@
 # tool scales from one core to all, the peak memory of each, and checks that a build on one
 # core leaves the same site and console as a build on all of them.
 #
-#   bench/compare_build.sh [SIZES...]        default: 1000 10000
+#   bench/compare_build.sh [--skelda-only] [--runs N] [--style STYLE] [SIZES...]
 #
-# Environment: RUNS (rounds, default 10), SKELDA_BENCH_DIR (work folder, default
-# /tmp/skelda-compare), SKELDA_NOTES_STYLE (the notes style skelda is built for, default
-# skelda). Missing tools are installed with apt-get: hugo, GNU time.
+#   SIZES           campaign sizes in notes (default: 1000 10000)
+#   --skelda-only   skelda alone, on all cores, one and two (no Hugo, no floor): its times,
+#                   pages per second and peak memory, for a quick look at a change
+#   --runs N        interleaved rounds (default: $RUNS, else 10)
+#   --style STYLE   the notes style skelda is built for (default: $SKELDA_NOTES_STYLE,
+#                   else skelda)
+#
+# Environment: SKELDA_BENCH_DIR (work folder, default /tmp/skelda-compare). Missing tools
+# are installed with apt-get: hugo (unless --skelda-only), GNU time.
 #
 # The program reads its notes from a directory fixed when it is built, so the script builds
 # its own release copy (build/compare-build) whose notes root is the generated campaign. The
@@ -37,11 +43,27 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-sizes=("$@")
-[ ${#sizes[@]} -eq 0 ] && sizes=(1000 10000)
 runs=${RUNS:-10}
+style=${SKELDA_NOTES_STYLE:-skelda}
+skelda_only=false
+sizes=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --skelda-only) skelda_only=true ;;
+    --runs) runs=$2; shift ;;
+    --style) style=$2; shift ;;
+    -*) sed -n '/^#   bench/,/^# Environment/p' "$0" >&2; exit 2 ;;
+    *) sizes+=("$1") ;;
+  esac
+  shift
+done
+[ ${#sizes[@]} -eq 0 ] && sizes=(1000 10000)
 
-bash scripts/install-deps --only hugo time
+if $skelda_only; then
+  bash scripts/install-deps --only time
+else
+  bash scripts/install-deps --only hugo time
+fi
 
 work=${SKELDA_BENCH_DIR:-/tmp/skelda-compare}
 campaign=$work/campaign/
@@ -51,7 +73,7 @@ output=/tmp/jdr
 
 mkdir -p "$work"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ \
-  -DSKELDA_NOTES_ROOT="$campaign" -DSKELDA_NOTES_STYLE="${SKELDA_NOTES_STYLE:-skelda}" \
+  -DSKELDA_NOTES_ROOT="$campaign" -DSKELDA_NOTES_STYLE="$style" \
   -DSKELDA_BUILD_TESTS=OFF -DSKELDA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build_dir" --target skelda -j 2 >/dev/null
 skelda=$PWD/$build_dir/skelda
@@ -124,18 +146,24 @@ for n in "${sizes[@]}"; do
     exit 1
   fi
   skelda_pages=$(grep -c 'Building: ' "$work/console-all.txt")
-  rm -rf "$work/hugo-out"
-  eval "$hugo_cmd"
-  hugo_pages=$(find "$work/hugo-out" -name '*.html' | wc -l)
+  hugo_pages=0
+  if ! $skelda_only; then
+    rm -rf "$work/hugo-out"
+    eval "$hugo_cmd"
+    hugo_pages=$(find "$work/hugo-out" -name '*.html' | wc -l)
+  fi
+  # Name, then command; with --skelda-only, Hugo's and the floor's are left out.
+  commands=()
+  add() { if ! $skelda_only || [[ $1 == skelda* ]]; then commands+=("$1" "$2"); fi; }
+  add skelda "$skelda build > /dev/null"
+  add hugo "$hugo_cmd"
+  add floor "taskset -c 0 bash -c \"$floor_cmd\""
+  add skelda@1 "taskset -c 0 $skelda build > /dev/null"
+  add hugo@1 "taskset -c 0 $hugo_cmd"
+  add skelda@2 "taskset -c 0,1 $skelda build > /dev/null"
+  add hugo@2 "taskset -c 0,1 $hugo_cmd"
 
-  python3 - "$work/times.json" "$runs" "$prepare" \
-    skelda "$skelda build > /dev/null" \
-    hugo "$hugo_cmd" \
-    floor "taskset -c 0 bash -c \"$floor_cmd\"" \
-    skelda@1 "taskset -c 0 $skelda build > /dev/null" \
-    hugo@1 "taskset -c 0 $hugo_cmd" \
-    skelda@2 "taskset -c 0,1 $skelda build > /dev/null" \
-    hugo@2 "taskset -c 0,1 $hugo_cmd" <<'EOF'
+  python3 - "$work/times.json" "$runs" "$prepare" "${commands[@]}" <<'EOF'
 # Runs each command once per round, in turn, after the preparing command; keeps each run's
 # wall time and the CPU time of its processes.
 import json, os, subprocess, sys, time
@@ -159,10 +187,13 @@ EOF
 
   rm -rf "$output"
   skelda_rss=$(peak_mib "$skelda build")
-  rm -rf "$work/hugo-out"
-  hugo_rss=$(peak_mib "$hugo_cmd")
-  rm -rf "$work/floor-out"
-  floor_rss=$(peak_mib "$floor_cmd")
+  hugo_rss="" floor_rss=""
+  if ! $skelda_only; then
+    rm -rf "$work/hugo-out"
+    hugo_rss=$(peak_mib "$hugo_cmd")
+    rm -rf "$work/floor-out"
+    floor_rss=$(peak_mib "$floor_cmd")
+  fi
 
   python3 - "$work/times.json" "$skelda_pages" "$hugo_pages" "$notes" \
     "$skelda_rss" "$hugo_rss" "$floor_rss" "$(nproc)" <<'EOF'
@@ -171,7 +202,8 @@ times = json.load(open(sys.argv[1]))
 pages = {"skelda": int(sys.argv[2]), "hugo": int(sys.argv[3]), "floor": int(sys.argv[4])}
 for cores_used in ("@1", "@2"):
     pages["skelda" + cores_used], pages["hugo" + cores_used] = pages["skelda"], pages["hugo"]
-rss = {"skelda": sys.argv[5], "hugo": sys.argv[6], "floor": sys.argv[7]}
+rss = {name: value for name, value in
+       (("skelda", sys.argv[5]), ("hugo", sys.argv[6]), ("floor", sys.argv[7])) if value}
 cores = sys.argv[8]
 median = {name: statistics.median(run["wall"] for run in runs) for name, runs in times.items()}
 print(f"  {len(times['skelda'])} interleaved rounds; medians (wall), CPU per run (user + system)")
@@ -183,15 +215,19 @@ for name, runs in times.items():
     print(f"  {name:10}{median[name]:8.3f}s{min(walls):7.3f}s{max(walls):7.3f}s{user:7.2f}s"
           f"{system:7.2f}s{pages[name]:7d}{pages[name] / median[name]:9.0f}"
           f"{rss.get(name, '') + (' MiB' if name in rss else ''):>12}")
+for name, label in (("@2", "2"), ("", cores)):
+    print(f"  skelda's scaling from 1 core to {label} (time on one over time on {label}): "
+          f"{median['skelda@1'] / median['skelda' + name]:.2f}x")
+if "hugo" not in times:
+    sys.exit(0)
 per_second = {k: pages[k] / median[k] for k in ("skelda", "hugo")}
 print(f"  skelda/hugo pages per second ({cores} cores each): "
       f"{per_second['skelda'] / per_second['hugo']:.2f}x (target >= 8); "
       f"notes per second (time): {median['hugo'] / median['skelda']:.2f}x")
 print(f"  skelda/floor time: {median['skelda'] / median['floor']:.2f}x (target < 1)")
 for name, label in (("@2", "2"), ("", cores)):
-    print(f"  scaling from 1 core to {label} (time on one over time on {label}): "
-          f"skelda {median['skelda@1'] / median['skelda' + name]:.2f}x, "
-          f"hugo {median['hugo@1'] / median['hugo' + name]:.2f}x")
+    print(f"  hugo's scaling from 1 core to {label} (time on one over time on {label}): "
+          f"{median['hugo@1'] / median['hugo' + name]:.2f}x")
 print(f"  skelda/hugo pages per second on 2 cores each: "
       f"{(pages['skelda'] / median['skelda@2']) / (pages['hugo'] / median['hugo@2']):.2f}x; "
       f"on 1 core each: {(pages['skelda'] / median['skelda@1']) / (pages['hugo'] / median['hugo@1']):.2f}x")
