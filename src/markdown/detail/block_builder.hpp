@@ -54,6 +54,8 @@ class BlockBuilder {
     BlockNode& node(std::uint32_t index) { return tree_.nodes[index]; }
     BlockKind kind_of(std::uint32_t index) const { return tree_.nodes[index].kind; }
     std::uint32_t tip() const { return open_.back(); }
+    // The last child of the open block `index`, NO_NODE while it has none.
+    std::uint32_t& last_child_of(std::uint32_t index);
     bool has(Extension extension) const { return options_.has(extension); }
 
     // Line cursor.
@@ -116,6 +118,9 @@ class BlockBuilder {
     // on a blank line (a block quote, an item without content yet, a leaf).
     std::vector<std::size_t> open_indent_sum_;
     std::vector<std::uint32_t> open_barrier_;
+    // For each depth of open_: the last child of its block. Closed blocks take no more
+    // children, so the nodes do not keep it.
+    std::vector<std::uint32_t> open_last_child_;
 
     // The current line and the cursor in it, in bytes and in columns (tabs to stops of 4).
     std::string_view line_;

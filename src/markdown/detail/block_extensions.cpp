@@ -256,20 +256,21 @@ bool BlockBuilder::start_split_footnote_definition(std::uint32_t& container) {
 std::uint32_t BlockBuilder::make_term(std::uint32_t paragraph, bool paragraph_open) {
     std::uint32_t previous = node(paragraph).prev_sibling;
     std::uint32_t list;
+    std::uint32_t last_term;
     if (previous != NO_NODE && kind_of(previous) == BlockKind::DefinitionList) {
         list = previous;
-        std::uint32_t parent = node(paragraph).parent;
         // The paragraph follows the list's subtree in the node vector, so it may become
-        // the list's last child in place.
-        node(parent).last_child = list;
+        // the list's last child in place. Only paragraphs read their previous sibling, so
+        // the term needs none.
+        last_child_of(node(paragraph).parent) = list;
         BlockNode& term = node(paragraph);
         term.kind = BlockKind::DefinitionTerm;
         term.parent = list;
-        term.prev_sibling = node(list).last_child;
-        node(list).last_child = paragraph;
+        term.prev_sibling = NO_NODE;
+        last_term = paragraph;
     } else {
         list = paragraph;
-        std::uint32_t term = static_cast<std::uint32_t>(tree_.nodes.size());
+        last_term = static_cast<std::uint32_t>(tree_.nodes.size());
         BlockNode child;
         child.kind = BlockKind::DefinitionTerm;
         child.parent = list;
@@ -279,15 +280,15 @@ std::uint32_t BlockBuilder::make_term(std::uint32_t paragraph, bool paragraph_op
         tree_.nodes.push_back(child);
         BlockNode& n = node(list);
         n.kind = BlockKind::DefinitionList;
-        n.last_child = term;
         n.loose = false;
     }
     if (paragraph_open) {
         open_.back() = list;
-        refresh_open_entry(open_.size() - 1);
     } else {
         push_open(list);
     }
+    open_last_child_.back() = last_term;
+    refresh_open_entry(open_.size() - 1);
     return list;
 }
 
@@ -311,7 +312,7 @@ bool BlockBuilder::start_definition(std::uint32_t& container) {
         list = container;
         loose = previous_line_blank_;
     } else if (previous_line_blank_) {
-        std::uint32_t last = node(container).last_child;
+        std::uint32_t last = last_child_of(container);
         if (last == NO_NODE || kind_of(last) != BlockKind::Paragraph || node(last).task != 0) {
             return false;
         }

@@ -124,8 +124,9 @@ bool BlockBuilder::run() {
     tree_.nodes.reserve(text_.size() / BYTES_PER_NODE + 16);
     tree_.lines.set_source(text_);
     tree_.lines.reserve(text_.size() / BYTES_PER_LINE + 16);
+    // The nodes take huge pages; the line table, a fifth of their size, does not: its last
+    // huge page, touched by a few lines, would hold up to 2 MB that nothing uses.
     advise_huge_pages(tree_.nodes.data(), tree_.nodes.capacity() * sizeof(BlockNode));
-    advise_huge_pages(tree_.lines.storage(), tree_.lines.storage_bytes());
     tree_.nodes.push_back(BlockNode{});
     push_open(0);
     std::size_t pos = 0;
@@ -187,10 +188,18 @@ std::string_view BlockBuilder::raw_line_text() {
     return arena_.store(scratch_);
 }
 
+std::uint32_t& BlockBuilder::last_child_of(std::uint32_t index) {
+    std::size_t depth = open_.size() - 1;
+    while (depth > 0 && open_[depth] != index)
+        --depth;
+    return open_last_child_[depth];
+}
+
 void BlockBuilder::push_open(std::uint32_t index) {
     open_.push_back(index);
     open_indent_sum_.push_back(0);
     open_barrier_.push_back(0);
+    open_last_child_.push_back(NO_NODE);
     refresh_open_entry(open_.size() - 1);
 }
 
@@ -200,7 +209,7 @@ void BlockBuilder::refresh_open_entry(std::size_t depth) {
     std::uint32_t barrier_above = depth == 0 ? 0 : open_barrier_[depth - 1];
     bool item = n.kind == BlockKind::ListItem || n.kind == BlockKind::DefinitionDetails;
     bool barrier = n.kind == BlockKind::BlockQuote || is_leaf_block(n.kind) ||
-                   (item && n.last_child == NO_NODE);
+                   (item && open_last_child_[depth] == NO_NODE);
     open_indent_sum_[depth] = indent_above + (item ? n.content_indent : 0);
     open_barrier_[depth] = barrier ? static_cast<std::uint32_t>(depth) : barrier_above;
 }
@@ -215,9 +224,9 @@ std::uint32_t BlockBuilder::add_child(BlockKind kind) {
     child.kind = kind;
     child.parent = parent;
     child.line_begin = child.line_end = static_cast<std::uint32_t>(tree_.lines.size());
-    child.prev_sibling = node(parent).last_child;
+    child.prev_sibling = open_last_child_.back();
     tree_.nodes.push_back(child);
-    node(parent).last_child = index;
+    open_last_child_.back() = index;
     if (open_barrier_.back() == open_.size() - 1)
         refresh_open_entry(open_.size() - 1);
     push_open(index);
@@ -243,7 +252,7 @@ void BlockBuilder::note_blank_separation(std::uint32_t parent) {
         return;
     // An item's first block follows its marker line: a blank line between them (kept
     // by an item indented blank line) separates nothing.
-    if (node(parent).last_child == NO_NODE)
+    if (last_child_of(parent) == NO_NODE)
         return;
     if (blank != parent) {
         std::uint32_t up = node(blank).parent;
@@ -262,6 +271,7 @@ void BlockBuilder::close_tip() {
     open_.pop_back();
     open_indent_sum_.pop_back();
     open_barrier_.pop_back();
+    open_last_child_.pop_back();
     BlockNode& n = node(index);
     switch (n.kind) {
         case BlockKind::Paragraph:
@@ -289,8 +299,7 @@ void BlockBuilder::close_tip() {
 void BlockBuilder::unlink_last_child(std::uint32_t index) {
     BlockNode& n = node(index);
     n.kind = BlockKind::Removed;
-    BlockNode& parent = node(n.parent);
-    parent.last_child = n.prev_sibling;
+    last_child_of(n.parent) = n.prev_sibling;
     if (!open_.empty() && open_.back() == n.parent)
         refresh_open_entry(open_.size() - 1);
 }
@@ -351,7 +360,7 @@ bool BlockBuilder::continue_container(std::size_t depth, bool& line_done) {
                 advance_offset(n.content_indent, true);
                 return true;
             }
-            if (blank_ && n.last_child != NO_NODE) {
+            if (blank_ && open_last_child_[depth] != NO_NODE) {
                 advance_to_next_nonspace();
                 return true;
             }
@@ -582,8 +591,7 @@ void BlockBuilder::open_new_blocks(std::uint32_t& container, bool& line_done) {
             line_done = true;
             return;
         }
-        if ((c == '*' || c == '-' || c == '_') &&
-            first_nonspace_ >= thematic_break_kill_pos_) {
+        if ((c == '*' || c == '-' || c == '_') && first_nonspace_ >= thematic_break_kill_pos_) {
             std::size_t fail = thematic_break_fail_position(rest);
             if (fail == std::string_view::npos) {
                 close_unmatched();
@@ -600,8 +608,8 @@ void BlockBuilder::open_new_blocks(std::uint32_t& container, bool& line_done) {
             maybe_lazy = false;
             continue;
         }
-        if (c == ':' && has(EXT_DEFINITION_LISTS) &&
-            container_kind != BlockKind::Table && start_definition(container)) {
+        if (c == ':' && has(EXT_DEFINITION_LISTS) && container_kind != BlockKind::Table &&
+            start_definition(container)) {
             maybe_lazy = false;
             continue;
         }
@@ -766,7 +774,7 @@ void BlockBuilder::add_line_to(std::uint32_t container) {
         bool counts = kind != BlockKind::BlockQuote && kind != BlockKind::FencedCode &&
                       kind != BlockKind::HtmlBlock &&
                       !((kind == BlockKind::ListItem || kind == BlockKind::DefinitionDetails) &&
-                        container == item_opened_ && node(container).last_child == NO_NODE);
+                        container == item_opened_ && last_child_of(container) == NO_NODE);
         blank_node_ = counts ? container : NO_NODE;
     }
     switch (kind) {

@@ -36,25 +36,26 @@ enum class BlockKind : std::uint8_t {
     Removed,       // a paragraph that held only link reference definitions, or a block id
 };
 
-// 32 bytes: a text holds about one node per line, and the whole tree lives until the last
-// event, so the node's size is a large part of the engine's memory.
+// 24 bytes: a text holds about one node per line, and the whole tree lives until the last
+// event, so the node's size is a large part of the engine's memory. The small fields share
+// bytes; the last child of a block matters only while the block is open, and the builder
+// keeps it beside its stack of open blocks.
 struct BlockNode {
     BlockKind kind = BlockKind::Document;
     bool ordered : 1 = false;         // list
     bool loose : 1 = false;           // list, definition list: a blank line separates blocks
     bool last_line_lazy : 1 = false;  // paragraph: its last line was a lazy continuation line
-    char delimiter = 0;               // list: the bullet or the character after the number
-    std::uint8_t task = 0;            // paragraph of a task item: 0 none, 1 unticked, 2 ticked
-    std::uint8_t level = 0;           // heading
-    std::uint8_t html_kind = 0;       // HTML block, 1 to 7
-    AlertKind alert = AlertKind::None;
-    MetadataKind metadata = MetadataKind::Yaml;
+    AlertKind alert : 3 = AlertKind::None;
+    MetadataKind metadata : 1 = MetadataKind::Yaml;
+    char delimiter = 0;              // list: the bullet or the character after the number
+    std::uint8_t task : 2 = 0;       // paragraph of a task item: 0 none, 1 unticked, 2 ticked
+    std::uint8_t level : 3 = 0;      // heading
+    std::uint8_t html_kind : 3 = 0;  // HTML block, 1 to 7
 
     // Nodes lie in the vector in document order (a node before its children, a child's
     // subtree before its next sibling), so the walk needs the parent only; the builder
-    // keeps the last child and the previous sibling, and fixes nodes up in place.
+    // keeps the previous sibling, and fixes nodes up in place.
     std::uint32_t parent = NO_NODE;
-    std::uint32_t last_child = NO_NODE;
     std::uint32_t prev_sibling = NO_NODE;
     // Leaves: their lines are tree.lines[line_begin, line_end). For a code or HTML block
     // each line ends with "\n"; for a table the first is the header row.
@@ -69,7 +70,7 @@ struct BlockNode {
         std::uint32_t payload = NO_NODE;
     };
 };
-static_assert(sizeof(BlockNode) == 32);
+static_assert(sizeof(BlockNode) == 24);
 
 struct FenceEntry {
     char fence_char = '`';
@@ -114,9 +115,6 @@ class LineTable {
     void set_source(std::string_view source) { source_ = source; }
     void reserve(std::size_t count) { entries_.reserve(count); }
     std::size_t size() const { return entries_.size(); }
-    // The entries' storage, for the memory hint of large tables.
-    const void* storage() const { return entries_.data(); }
-    std::size_t storage_bytes() const { return entries_.capacity() * sizeof(Entry); }
 
     std::string_view operator[](std::size_t index) const {
         const Entry& entry = entries_[index];
