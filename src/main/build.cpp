@@ -143,6 +143,9 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
     // refused too.
     if (auto owned = check_output_dir_owned(output_dir); !owned)
         return owned;
+    // What an earlier build killed midway left: its temporary files would otherwise be
+    // published by the next push.
+    remove_temporary_files(output_dir);
 
     if (auto written = write_assets(output_dir); !written)
         return written;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -249,14 +251,21 @@ TEST_F(NotePageTest, RenderingTheSameNoteAgainGivesTheSameResult) {
     EXPECT_TRUE(files().empty());  // rendering writes nothing
 }
 
-TEST_F(NotePageTest, FullDiskKeepsTheEarlierPage) {
+TEST_F(NotePageTest, FailedWriteKeepsTheEarlierPage) {
     ASSERT_TRUE(build(note("/notes/Grom.md", "Ancienne version.")));
     std::string earlier = page("Grom.html");
-    // The temporary page's name leads to /dev/full, which fails every write.
-    std::filesystem::create_symlink("/dev/full", dir_ + "Grom.html.skelda-partial");
-    auto result = build(note("/notes/Grom.md", "Nouvelle version."));
+    // A file-size limit fails the write of the longer page as a full disk would.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = earlier.size() + 100;
+    const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto result = build(note("/notes/Grom.md", "Nouvelle version. " + std::string(10000, 'x')));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, saved_handler);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message, "No space left on device (os error 28)");
+    EXPECT_EQ(result.error().message, "File too large (os error 27)");
     EXPECT_EQ(page("Grom.html"), earlier);
     EXPECT_EQ(files(), std::vector<std::string>{"Grom.html"});
 }

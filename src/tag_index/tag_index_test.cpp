@@ -115,7 +115,9 @@ TEST_F(TagsPageTest, WriteErrorsAreTheOperatingSystemsOwn) {
     ASSERT_FALSE(blocked);
     EXPECT_EQ(blocked.error().message, "Is a directory (os error 21)");
     EXPECT_TRUE(std::filesystem::exists(dir_ + "tags.html/x"));
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "tags.html.skelda-partial"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                            std::filesystem::directory_iterator()),
+              1);  // no temporary file left beside it
 }
 
 }  // namespace

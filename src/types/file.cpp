@@ -3,9 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
+#include <string>
 
 namespace skelda {
 namespace {
@@ -33,21 +37,120 @@ class FileDescriptor {
     int fd_;
 };
 
-// Writes `content` whole to the open file, retrying interrupted and partial writes, and
-// closes it; a failed write or close is an error.
-Result<void> write_whole_and_close(FileDescriptor& fd, std::string_view content) {
-    while (!content.empty()) {
-        ssize_t n = ::write(fd.get(), content.data(), content.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::unexpected(os_error(errno));
-        }
-        content.remove_prefix(static_cast<size_t>(n));
+// The temporary files of write_file_atomically: a recognisable prefix and a fixed number of
+// characters, so that they fit beside a final name of any length and that the leftovers of
+// a killed writer can be told from every other file.
+constexpr std::string_view TEMPORARY_PREFIX = ".skelda-tmp-";
+constexpr std::size_t TEMPORARY_LETTERS = 8;
+constexpr std::string_view TEMPORARY_ALPHABET = "0123456789abcdefghijklmnopqrstuvwxyz";
+// Names are created exclusively, so a name in use only costs another try.
+constexpr int TEMPORARY_ATTEMPTS = 64;
+
+bool is_temporary_letter(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+}
+
+// A candidate temporary name, unlikely to repeat from one call, thread or try to the next:
+// the clock, an address of this thread's stack and the try, mixed.
+std::string temporary_name(int attempt) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    std::uint64_t x = static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u +
+                      static_cast<std::uint64_t>(now.tv_nsec);
+    x ^= static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&now)) << 17;
+    x += static_cast<std::uint64_t>(attempt + 1) * 0x9E3779B97F4A7C15u;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    x ^= x >> 31;
+    std::string name(TEMPORARY_PREFIX);
+    for (std::size_t i = 0; i < TEMPORARY_LETTERS; ++i) {
+        name += TEMPORARY_ALPHABET[x % TEMPORARY_ALPHABET.size()];
+        x /= TEMPORARY_ALPHABET.size();
     }
+    return name;
+}
+
+// The folder part of `path` as a prefix for a name in the same folder: up to and with its
+// last "/", or nothing.
+std::string_view folder_prefix(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
+// Whether a file at `path` may be replaced: nothing is there (or only a dangling link), or
+// what is there is writable by the user, as opening it for writing would require.
+Result<void> check_replaceable(const std::string& path) {
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT)
+        return {};
+    return std::unexpected(os_error(errno));
+}
+
+// Fills the open file and gives it its mode; a failed write, chmod or close is an error.
+Result<void> fill_and_close(FileDescriptor& fd, const FileFiller& fill,
+                            std::optional<mode_t> exact_mode) {
+    if (auto filled = fill(fd.get()); !filled)
+        return filled;
+    if (exact_mode && ::fchmod(fd.get(), *exact_mode) != 0)
+        return std::unexpected(os_error(errno));
     if (int error = fd.close_now(); error != 0)
         return std::unexpected(os_error(error));
     return {};
+}
+
+// The outcome of writing a new file without a name first: written, or to be written through
+// a temporary name instead (the file system has no unnamed files, /proc is not mounted, or
+// a file appeared at the name meanwhile), or an error.
+enum class Unnamed { linked, use_temporary };
+
+Result<Unnamed> write_unnamed_and_link(const std::string& path, const FileFiller& fill,
+                                       std::optional<mode_t> exact_mode) {
+    const std::string_view prefix = folder_prefix(path);
+    const std::string folder = prefix.empty() ? std::string(".") : std::string(prefix);
+    FileDescriptor fd(::open(folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+            return Unnamed::use_temporary;
+        return std::unexpected(os_error(errno));
+    }
+    // An unnamed file vanishes with its descriptor, so a failure or a kill leaves nothing.
+    if (auto filled = fill(fd.get()); !filled)
+        return std::unexpected(std::move(filled.error()));
+    if (exact_mode && ::fchmod(fd.get(), *exact_mode) != 0)
+        return std::unexpected(os_error(errno));
+    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (errno == EEXIST || errno == ENOENT)
+            return Unnamed::use_temporary;
+        return std::unexpected(os_error(errno));
+    }
+    if (int error = fd.close_now(); error != 0) {
+        ::unlink(path.c_str());
+        return std::unexpected(os_error(error));
+    }
+    return Unnamed::linked;
+}
+
+// Writes a temporary file beside `path` and renames it over the file there.
+Result<void> write_temporary_and_rename(const std::string& path, const FileFiller& fill,
+                                        std::optional<mode_t> exact_mode) {
+    const std::string_view prefix = folder_prefix(path);
+    std::string temporary;
+    int created = -1;
+    for (int attempt = 0; attempt < TEMPORARY_ATTEMPTS && created < 0; ++attempt) {
+        temporary = std::string(prefix) + temporary_name(attempt);
+        created = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (created < 0 && errno != EEXIST)
+            return std::unexpected(os_error(errno));
+    }
+    if (created < 0)
+        return std::unexpected(os_error(EEXIST));
+    FileDescriptor fd(created);
+    Result<void> written = fill_and_close(fd, fill, exact_mode);
+    if (written && ::rename(temporary.c_str(), path.c_str()) != 0)
+        written = std::unexpected(os_error(errno));
+    if (!written)
+        ::unlink(temporary.c_str());
+    return written;
 }
 
 }  // namespace
@@ -100,37 +203,77 @@ Result<std::string> read_file(const std::string& path) {
     return content;
 }
 
+Result<void> write_whole(int fd, std::string_view content) {
+    while (!content.empty()) {
+        const ssize_t n = ::write(fd, content.data(), content.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(os_error(errno));
+        }
+        content.remove_prefix(static_cast<size_t>(n));
+    }
+    return {};
+}
+
 Result<void> write_file(const std::string& path, std::string_view content) {
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (fd.get() < 0)
         return std::unexpected(os_error(errno));
-    return write_whole_and_close(fd, content);
+    if (auto written = write_whole(fd.get(), content); !written)
+        return written;
+    if (int error = fd.close_now(); error != 0)
+        return std::unexpected(os_error(error));
+    return {};
+}
+
+Result<void> write_file_atomically(const std::string& path, const FileFiller& fill,
+                                   std::optional<mode_t> exact_mode) {
+    // One look at the name decides the way: a new file is written unnamed and linked under
+    // its name, which costs fewer system calls than a temporary name and leaves nothing
+    // behind a kill; a file that is there is replaced through a temporary name and a rename,
+    // after the check that it may be replaced at all.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0)
+        return write_temporary_and_rename(path, fill, exact_mode);
+    if (errno != ENOENT)
+        return std::unexpected(os_error(errno));
+    auto unnamed = write_unnamed_and_link(path, fill, exact_mode);
+    if (!unnamed)
+        return std::unexpected(std::move(unnamed.error()));
+    if (*unnamed == Unnamed::linked)
+        return {};
+    if (auto replaceable = check_replaceable(path); !replaceable)
+        return replaceable;
+    return write_temporary_and_rename(path, fill, exact_mode);
 }
 
 Result<void> write_file_atomically(const std::string& path, std::string_view content) {
-    // A new file is written in place: the creation and the rename of a temporary cost as
-    // much as the writing of a page. O_EXCL leaves whatever is at the name alone, even a
-    // dangling link, for the temporary to replace.
-    if (FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        fd.get() >= 0) {
-        auto written = write_whole_and_close(fd, content);
-        if (!written)
-            ::unlink(path.c_str());
-        return written;
+    return write_file_atomically(path, [content](int fd) { return write_whole(fd, content); });
+}
+
+bool is_temporary_file_name(std::string_view name) {
+    if (name.size() != TEMPORARY_PREFIX.size() + TEMPORARY_LETTERS ||
+        !name.starts_with(TEMPORARY_PREFIX))
+        return false;
+    name.remove_prefix(TEMPORARY_PREFIX.size());
+    return std::all_of(name.begin(), name.end(), is_temporary_letter);
+}
+
+void remove_temporary_files(const std::string& dir) {
+    DIR* const listing = ::opendir(dir.c_str());
+    if (listing == nullptr)
+        return;
+    const int dir_fd = ::dirfd(listing);
+    const uid_t me = ::geteuid();
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!is_temporary_file_name(entry->d_name))
+            continue;
+        struct stat info {};
+        if (::fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == me)
+            ::unlinkat(dir_fd, entry->d_name, 0);
     }
-    if (errno != EEXIST)
-        return std::unexpected(os_error(errno));
-    std::string temporary = path + ".skelda-partial";
-    if (auto written = write_file(temporary, content); !written) {
-        ::unlink(temporary.c_str());
-        return written;
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temporary.c_str());
-        return std::unexpected(os_error(error));
-    }
-    return {};
+    ::closedir(listing);
 }
 
 Result<std::vector<std::string>> list_directory(const std::string& path) {

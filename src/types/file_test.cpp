@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "support/temp_dir.hpp"
 
@@ -76,35 +79,60 @@ TEST_F(FileTest, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
               1);
 }
 
-TEST_F(FileTest, FullDiskKeepsTheEarlierFile) {
-    // /dev/full fails every write with ENOSPC; the temporary file's name leads there.
-    std::string path = dir_ + "/page.html";
-    ASSERT_TRUE(write_file(path, "old page"));
-    std::filesystem::create_symlink("/dev/full", path + ".skelda-partial");
-    auto result = write_file_atomically(path, "new page");
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message, "No space left on device (os error 28)");
-    EXPECT_EQ(*read_file(path), "old page");
-    EXPECT_FALSE(
-        std::filesystem::exists(std::filesystem::symlink_status(path + ".skelda-partial")));
+// Makes every write beyond `bytes` fail with EFBIG, as a full disk fails it, for the scope.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) : saved_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit small = saved_;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, saved_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit saved_{};
+    void (*saved_handler_)(int);
+};
+
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-TEST_F(FileTest, FailedWriteOfANewFileLeavesNoFile) {
-    // The file-size limit makes the write fail as a full disk would, with no temporary
-    // involved: the file is new, so it is written in place and must be removed again.
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string path = dir_ + "/page.html";
-    auto result = write_file_atomically(path, std::string(10000, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, saved_handler);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message, "File too large (os error 27)");
-    EXPECT_TRUE(std::filesystem::is_empty(dir_));
+TEST_F(FileTest, FailedWriteLeavesTheEarlierFileOrNoneAndNoTemporary) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> earlier;
+    };
+    const Case cases[] = {{"new.html", std::nullopt}, {"old.html", "old page"}};
+    for (const Case& c : cases) {
+        const std::string path = dir_ + "/" + c.name;
+        if (c.earlier) {
+            ASSERT_TRUE(write_file(path, *c.earlier));
+        }
+        Result<void> result;
+        {
+            FileSizeLimit limit(4096);
+            result = write_file_atomically(path, std::string(10000, 'x'));
+        }
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_EQ(result.error().message, "File too large (os error 27)") << c.name;
+        auto now = read_file(path);
+        EXPECT_EQ(now ? std::optional<std::string>(*now) : std::nullopt, c.earlier) << c.name;
+        EXPECT_EQ(names_in(dir_),
+                  c.earlier ? std::vector<std::string>{c.name} : std::vector<std::string>{})
+            << c.name;
+        std::filesystem::remove(path);
+    }
 }
 
 TEST_F(FileTest, FailedRenameKeepsWhatWasThere) {
@@ -113,8 +141,175 @@ TEST_F(FileTest, FailedRenameKeepsWhatWasThere) {
     std::filesystem::create_directory(path + "/child");
     auto result = write_file_atomically(path, "x");
     ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "Is a directory (os error 21)");
     EXPECT_TRUE(std::filesystem::is_directory(path + "/child"));
-    EXPECT_FALSE(std::filesystem::exists(path + ".skelda-partial"));
+    EXPECT_EQ(names_in(dir_), std::vector<std::string>{"in-the-way"});
+}
+
+TEST_F(FileTest, NamesAsLongAsTheSystemAllowsAreWrittenAndReplaced) {
+    // The temporary name does not grow with the final one.
+    const std::string name = std::string(250, 'n') + ".html";
+    ASSERT_EQ(name.size(), 255u);
+    const std::string path = dir_ + "/" + name;
+    ASSERT_TRUE(write_file_atomically(path, "first"));
+    ASSERT_TRUE(write_file_atomically(path, "second"));
+    EXPECT_EQ(*read_file(path), "second");
+    EXPECT_EQ(names_in(dir_), std::vector<std::string>{name});
+}
+
+TEST_F(FileTest, LinkAtTheNameIsReplacedNotWrittenThrough) {
+    const std::string target = dir_ + "/target";
+    ASSERT_TRUE(write_file(target, "someone else's file"));
+    struct Case {
+        const char* name;
+        std::string leads_to;
+    };
+    const Case cases[] = {{"to-a-file.html", target}, {"dangling.html", dir_ + "/nowhere"}};
+    for (const Case& c : cases) {
+        const std::string path = dir_ + "/" + c.name;
+        std::filesystem::create_symlink(c.leads_to, path);
+        ASSERT_TRUE(write_file_atomically(path, "page")) << c.name;
+        EXPECT_FALSE(std::filesystem::is_symlink(path)) << c.name;
+        EXPECT_EQ(*read_file(path), "page") << c.name;
+    }
+    EXPECT_EQ(*read_file(target), "someone else's file");
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/nowhere"));
+}
+
+TEST_F(FileTest, ModeIsTheUmasksOrTheExactOneAsked) {
+    const mode_t saved = ::umask(077);
+    const auto fill = [](int fd) { return write_whole(fd, "x"); };
+    struct Case {
+        const char* name;
+        bool existing;
+        std::optional<mode_t> asked;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {"new-default", false, std::nullopt, 0600},
+        {"old-default", true, std::nullopt, 0600},
+        {"new-exact", false, 0644, 0644},
+        {"old-exact", true, 0644, 0644},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir_ + "/" + c.name;
+        if (c.existing) {
+            ASSERT_TRUE(write_file(path, "old"));
+            ASSERT_EQ(::chmod(path.c_str(), 04755), 0);
+        }
+        ASSERT_TRUE(write_file_atomically(path, fill, c.asked)) << c.name;
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.expected) << c.name;
+    }
+    ::umask(saved);
+}
+
+TEST_F(FileTest, FileAppearingAtTheNameWhileWritingIsReplacedWhole) {
+    // Another writer creates the file while this one writes: the new file takes its place
+    // whole all the same.
+    const std::string path = dir_ + "/page.html";
+    int fills = 0;
+    auto written = write_file_atomically(path, [&](int fd) {
+        if (++fills == 1) {
+            EXPECT_TRUE(write_file(path, "the other writer's"));
+        }
+        return write_whole(fd, "mine");
+    });
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*read_file(path), "mine");
+    EXPECT_EQ(names_in(dir_), std::vector<std::string>{"page.html"});
+}
+
+// Runs `check` in a child process with an ordinary user's identity (root may write any
+// file) and returns its exit status, 0 when every expectation held.
+int as_ordinary_user(const std::function<bool()>& check) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            std::_Exit(3);
+        std::_Exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(FileTest, FileTheUserMayNotWriteIsNotReplaced) {
+    // The folder is the user's, so a rename could replace the file; opening it could not.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir_.c_str(), 65534, 65534), 0);
+    }
+    const std::string path = dir_ + "/page.html";
+    ASSERT_TRUE(write_file(path, "kept"));
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(as_ordinary_user([&] {
+                  auto written = write_file_atomically(path, "new");
+                  return !written && written.error().message == "Permission denied (os error 13)";
+              }),
+              0);
+    EXPECT_EQ(*read_file(path), "kept");
+    EXPECT_EQ(names_in(dir_), std::vector<std::string>{"page.html"});
+
+    // The same when such a file appears while the new one is written.
+    const std::string other = dir_ + "/other.html";
+    EXPECT_EQ(as_ordinary_user([&] {
+                  auto written = write_file_atomically(other, [&](int fd) {
+                      if (!std::filesystem::exists(other) &&
+                          (!write_file(other, "kept") || ::chmod(other.c_str(), 0444) != 0))
+                          std::_Exit(4);
+                      return write_whole(fd, "new");
+                  });
+                  return !written && written.error().message == "Permission denied (os error 13)";
+              }),
+              0);
+    EXPECT_EQ(*read_file(other), "kept");
+    EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"other.html", "page.html"}));
+}
+
+TEST_F(FileTest, TemporaryNamesAreRecognisedExactly) {
+    struct Case {
+        std::string name;
+        bool temporary;
+    };
+    const Case cases[] = {
+        {".skelda-tmp-0a1b2c3d", true},
+        {".skelda-tmp-zzzzzzzz", true},
+        {".skelda-tmp-0a1b2c3", false},    // too short
+        {".skelda-tmp-0a1b2c3de", false},  // too long
+        {".skelda-tmp-0A1B2C3D", false},   // capitals
+        {".skelda-tmp-0a1b2c3.", false},
+        {"skelda-tmp-0a1b2c3de", false},
+        {".skelda-tmq-0a1b2c3d", false},
+        {"page.html.skelda-partial", false},
+        {"page.html", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_temporary_file_name(c.name), c.temporary) << c.name;
+}
+
+TEST_F(FileTest, LeftoverTemporariesAreRemovedAndNothingElse) {
+    const std::string ours = ".skelda-tmp-0a1b2c3d";
+    ASSERT_TRUE(write_file(dir_ + "/" + ours, "cut sh"));
+    ASSERT_TRUE(write_file(dir_ + "/.skelda-tmp-0a1b2c3", "a user's"));
+    ASSERT_TRUE(write_file(dir_ + "/page.html", "page"));
+    ASSERT_TRUE(write_file(dir_ + "/page.html.skelda-partial", "a user's"));
+    std::filesystem::create_directory(dir_ + "/.skelda-tmp-dddddddd");
+    ASSERT_TRUE(write_file(dir_ + "/target", "t"));
+    std::filesystem::create_symlink(dir_ + "/target", dir_ + "/.skelda-tmp-llllllll");
+    std::vector<std::string> kept = {".skelda-tmp-0a1b2c3",      ".skelda-tmp-dddddddd",
+                                     ".skelda-tmp-llllllll",     "page.html",
+                                     "page.html.skelda-partial", "target"};
+    if (::geteuid() == 0) {
+        // Another user's file of that form is not this program's.
+        ASSERT_TRUE(write_file(dir_ + "/.skelda-tmp-oooooooo", "x"));
+        ASSERT_EQ(::chown((dir_ + "/.skelda-tmp-oooooooo").c_str(), 65534, 65534), 0);
+        kept.push_back(".skelda-tmp-oooooooo");
+        std::sort(kept.begin(), kept.end());
+    }
+    remove_temporary_files(dir_);
+    EXPECT_EQ(names_in(dir_), kept);
+    remove_temporary_files(dir_ + "/missing");  // nothing to do, nothing thrown
 }
 
 }  // namespace

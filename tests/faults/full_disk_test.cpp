@@ -4,10 +4,13 @@
 // what it wrote before intact, and leave no file cut short under a name that looks finished.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -18,6 +21,7 @@
 #include "notejdr/note.hpp"
 #include "notejdr/post.hpp"
 #include "types/asset/embedded_assets.hpp"
+#include "types/file.hpp"
 
 namespace skelda::faults {
 namespace {
@@ -178,7 +182,8 @@ TEST_F(FullDiskTest, PageLargerThanTheFreeSpaceLeavesNoTruncatedPage) {
     EXPECT_EQ(lines.back(), building(campaign_.notes + "Grimoire.md"));
     std::set<std::string> names = names_in(campaign_.output);
     EXPECT_FALSE(names.contains("Grimoire.html"));
-    EXPECT_FALSE(names.contains("Grimoire.html.skelda-partial"));
+    for (const std::string& name : names)
+        EXPECT_FALSE(is_temporary_file_name(name)) << name;
     EXPECT_FALSE(names.contains("index.html"));
     EXPECT_FALSE(names.contains("tags.html"));
     if (names.contains("Grom.html")) {
@@ -243,8 +248,8 @@ TEST_F(FullDiskTest, DiskFullWhileCopyingAPictureLeavesNoTruncatedPicture) {
     EXPECT_FALSE(names.contains("Une aventure de Vastmoor.html"));
 }
 
-// Runs as any user: the page's temporary file is a link to /dev/full, which fails every
-// write with ENOSPC.
+// Runs as any user: a file-size limit above every embedded file fails the write of the one
+// page that outgrows it, as a full disk would.
 TEST(FullDiskSeam, FailedPageWriteKeepsThePageOfTheEarlierBuild) {
     Campaign campaign;
     campaign.note("Une aventure de Vastmoor.md", "Bienvenue.\n");
@@ -253,19 +258,30 @@ TEST(FullDiskSeam, FailedPageWriteKeepsThePageOfTheEarlierBuild) {
     ASSERT_TRUE(run_build(campaign.paths(), first));
     const std::string earlier = read_whole(campaign.output + "Grom.html");
     const std::string earlier_tags = read_whole(campaign.output + "tags.html");
+    std::set<std::string> earlier_names = names_in(campaign.output);
 
-    campaign.note("Grom.md", "Seconde version, plus longue.\n");
-    std::filesystem::create_symlink("/dev/full", campaign.output + "Grom.html.skelda-partial");
+    std::size_t largest = 0;
+    for (const EmbeddedAsset& asset : EMBEDDED_ASSETS)
+        largest = std::max(largest, asset.content.size());
+    campaign.note("Grom.md", note_text("Seconde version", largest + 100'000));
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = largest + 1;
+    const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     LineConsole console;
     auto result = run_build(campaign.paths(), console);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, saved_handler);
 
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message, NO_SPACE);
+    EXPECT_EQ(result.error().message, "File too large (os error 27)");
     EXPECT_EQ(console.lines().back(), building(campaign.notes + "Grom.md"));
     EXPECT_EQ(read_whole(campaign.output + "Grom.html"), earlier);
     EXPECT_EQ(read_whole(campaign.output + "tags.html"), earlier_tags);
-    EXPECT_FALSE(std::filesystem::exists(
-        std::filesystem::symlink_status(campaign.output + "Grom.html.skelda-partial")));
+    // Nothing but the earlier build's files: no temporary file left beside the page.
+    EXPECT_EQ(names_in(campaign.output), earlier_names);
 }
 
 }  // namespace

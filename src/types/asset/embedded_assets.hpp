@@ -19,7 +19,8 @@ struct EmbeddedAsset {
 extern const std::array<EmbeddedAsset, 6> EMBEDDED_ASSETS;
 
 // Writes every embedded file into `output_dir` (a directory text ending in "/"), in table
-// order: each file is created or truncated (mode 0666 before the umask) and written whole.
+// order: each file appears whole under its name (mode 0666 before the umask), replacing an
+// earlier one only once written, and never one the user may not write ("Permission denied").
 // The first failure stops the writing and is returned (the operating system's error);
 // files written before it stay. Prints nothing.
 Result<void> write_assets(std::string_view output_dir);
