@@ -149,7 +149,9 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
 
     if (auto written = write_assets(output_dir); !written)
         return written;
-    if (auto copied = copy_images(paths.notes_root + "images/", output_dir, console); !copied)
+    if (auto copied =
+            copy_images(paths.notes_root, paths.notes_root + "images/", output_dir, console);
+        !copied)
         return copied;
     TagPattern tag_pattern(style);
     // Only this build writes into the directory from here on: the pages it holds now and

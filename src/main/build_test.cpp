@@ -502,8 +502,8 @@ TEST(Build, PicturesAreCopiedFlatAfterTheEmbeddedFiles) {
     c.picture("b/carte.png", "B");
     fs::create_directories(c.base.dir() + "ailleurs");
     write_text(c.base.dir() + "ailleurs/secret.png", "S");
-    write_text(c.base.dir() + "vrai.png", "PIXELS");
-    fs::create_symlink(c.base.dir() + "vrai.png", c.notes + "images/lien.png");
+    write_text(c.notes + "vrai.png", "PIXELS");
+    fs::create_symlink(c.notes + "vrai.png", c.notes + "images/lien.png");
     fs::create_directory_symlink(c.base.dir() + "ailleurs", c.notes + "images/dossier");
 
     auto built = c.build();

@@ -3,9 +3,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "types/file.hpp"
 #include "types/utf8.hpp"
 #include "types/walk.hpp"
 
@@ -13,7 +18,13 @@ namespace skelda {
 namespace {
 
 constexpr std::string_view GREEN = "\x1b[92m";
+constexpr std::string_view YELLOW = "\x1b[93m";
 constexpr std::string_view RESET = "\x1b[0m";
+
+// Every copied picture may be read by the web server, and by nobody's leave more than that,
+// whatever the mode of its source.
+constexpr mode_t PICTURE_MODE = 0644;
+
 std::string_view last_component(std::string_view path) {
     while (path.size() > 1 && path.back() == '/')
         path.remove_suffix(1);
@@ -23,38 +34,130 @@ std::string_view last_component(std::string_view path) {
 
 // Closes the descriptor on every way out.
 struct Descriptor {
-    int fd;
+    int fd = -1;
+    Descriptor() = default;
+    explicit Descriptor(int opened) : fd(opened) {}
+    Descriptor(Descriptor&& other) noexcept : fd(other.fd) { other.fd = -1; }
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(fd, other.fd);
+        return *this;
+    }
     ~Descriptor() {
         if (fd >= 0)
             ::close(fd);
     }
 };
 
-// Copies the content of the regular file at `from` (symlinks followed) to `to`, created or
-// truncated, and gives `to` the permission bits of `from`. A file that stopped being a
-// regular file since the walk saw it (a pipe or a device now) is refused rather than read,
-// which could block or never end.
-Result<void> copy_content(const std::string& from, const std::string& to) {
-    Descriptor in{::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (in.fd < 0)
-        return std::unexpected(os_error(errno));
-    struct stat info {};
-    if (::fstat(in.fd, &info) != 0)
-        return std::unexpected(os_error(errno));
-    if (!S_ISREG(info.st_mode))
-        return std::unexpected(os_error(S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
-    mode_t permissions = info.st_mode & 0777;
-    Descriptor out{::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, permissions)};
-    if (out.fd < 0)
-        return std::unexpected(os_error(errno));
+// The path with every symbolic link resolved, or nothing when it cannot be resolved (it
+// does not exist, a link dangles or loops).
+std::optional<std::string> resolved(const std::string& path) {
+    char* const real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr)
+        return std::nullopt;
+    std::string result(real);
+    std::free(real);
+    return result;
+}
 
-    // The kernel copies without passing the bytes through the program where it can;
-    // otherwise, plain reads and writes.
-    bool in_kernel = true;
-    for (;;) {
+// The notes folder, resolved once, and a descriptor of it: every picture is opened from it
+// one component at a time without following any link, so what is opened is what was checked
+// to lie inside, even if a folder on the way is swapped for a link meanwhile.
+struct NotesFolder {
+    std::string real_path;  // without a final "/", except for the root folder itself
+    Descriptor fd;
+
+    // The part of `real` (a resolved path) below the notes folder, or nothing when it lies
+    // outside; "" for the folder itself.
+    std::optional<std::string> relative(const std::string& real) const {
+        if (real == real_path)
+            return std::string();
+        const std::string folder = real_path == "/" ? real_path : real_path + "/";
+        if (!real.starts_with(folder))
+            return std::nullopt;
+        return real.substr(folder.size());
+    }
+};
+
+Result<NotesFolder> open_notes_folder(std::string_view notes_root) {
+    NotesFolder folder;
+    auto real = resolved(std::string(notes_root));
+    if (!real)
+        return std::unexpected(os_error(errno));
+    folder.real_path = std::move(*real);
+    folder.fd =
+        Descriptor(::open(folder.real_path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.fd.fd < 0)
+        return std::unexpected(os_error(errno));
+    return folder;
+}
+
+// A picture opened for reading, or why not: `absent` when there is no regular file there
+// any more (removed, or turned into a folder or a device since it was listed), which passes
+// it over silently; `link_on_the_way` when a folder on its path, or the file itself, has
+// become a symbolic link since it was checked, which is not followed; otherwise `error`,
+// the system's error.
+struct OpenedPicture {
+    Descriptor fd;
+    bool absent = false;
+    bool link_on_the_way = false;
+    int error = 0;
+};
+
+// Why `name` in the folder `at` could not be opened without following links.
+OpenedPicture not_opened(int at, const std::string& name, int error) {
+    OpenedPicture why;
+    struct stat info {};
+    if (::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+        why.link_on_the_way = true;
+    else if (error == ENOENT || error == ENOTDIR)
+        why.absent = true;
+    else
+        why.error = error;
+    return why;
+}
+
+// Opens the regular file at `relative` below the notes folder, following no link on the
+// way, not even in the last component.
+OpenedPicture open_below(const NotesFolder& notes, std::string_view relative) {
+    Descriptor folder;
+    int at = notes.fd.fd;
+    for (std::size_t slash; (slash = relative.find('/')) != std::string_view::npos;) {
+        const std::string component(relative.substr(0, slash));
+        relative.remove_prefix(slash + 1);
+        if (component.empty())
+            continue;
+        Descriptor next(
+            ::openat(at, component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.fd < 0)
+            return not_opened(at, component, errno);
+        folder = std::move(next);
+        at = folder.fd;
+    }
+    const std::string name(relative);
+    OpenedPicture opened;
+    struct stat info {};
+    if (::fstatat(at, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+        return not_opened(at, name, ENOENT);
+    // O_NONBLOCK: a pipe that took the file's place meanwhile must not make the build wait.
+    opened.fd =
+        Descriptor(::openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (opened.fd.fd < 0)
+        return not_opened(at, name, errno);
+    if (::fstat(opened.fd.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        opened.fd = Descriptor();
+        opened.absent = true;
+    }
+    return opened;
+}
+
+// Copies the whole open file `in`, from its start, into `out`: in the kernel where it can,
+// otherwise through plain reads and writes.
+Result<void> copy_content(int in, int out) {
+    off_t offset = 0;
+    for (bool in_kernel = true;;) {
         ssize_t n = -1;
         if (in_kernel) {
-            n = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, 1 << 30, 0);
+            n = ::copy_file_range(in, &offset, out, nullptr, 1 << 30, 0);
             if (n < 0 &&
                 (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
                 in_kernel = false;
@@ -62,12 +165,11 @@ Result<void> copy_content(const std::string& from, const std::string& to) {
             }
         } else {
             char buffer[65536];
-            n = ::read(in.fd, buffer, sizeof buffer);
-            for (ssize_t done = 0; n > 0 && done < n;) {
-                ssize_t written = ::write(out.fd, buffer + done, static_cast<size_t>(n - done));
-                if (written < 0 && errno != EINTR)
-                    return std::unexpected(os_error(errno));
-                done += written > 0 ? written : 0;
+            n = ::pread(in, buffer, sizeof buffer, offset);
+            if (n > 0) {
+                if (auto written = write_whole(out, {buffer, static_cast<size_t>(n)}); !written)
+                    return written;
+                offset += n;
             }
         }
         if (n < 0 && errno == EINTR)
@@ -75,35 +177,46 @@ Result<void> copy_content(const std::string& from, const std::string& to) {
         if (n < 0)
             return std::unexpected(os_error(errno));
         if (n == 0)
-            break;
+            return {};
     }
-    if (::fchmod(out.fd, permissions) != 0)
-        return std::unexpected(os_error(errno));
-    int fd = out.fd;
-    out.fd = -1;
-    if (::close(fd) != 0)
-        return std::unexpected(os_error(errno));
-    return {};
 }
 
-// Copies `from` to `to` through a temporary file beside `to` that is renamed over it, so
-// that a failed copy (a full disk) never leaves a truncated picture under its own name.
-Result<void> copy_file(const std::string& from, const std::string& to) {
-    const std::string partial = to + ".skelda-partial";
-    Result<void> copied = copy_content(from, partial);
-    if (copied && ::rename(partial.c_str(), to.c_str()) != 0)
-        copied = std::unexpected(os_error(errno));
-    if (!copied)
-        ::unlink(partial.c_str());
-    return copied;
+// Where a walk entry is to be read from, below the notes folder: its own place for a file,
+// the place it resolves to for a link that resolves inside the notes folder. Nothing for an
+// entry to pass over; `outside` for a link to a file outside the notes folder.
+struct PictureSource {
+    std::optional<std::string> relative;
+    bool outside = false;
+};
+
+PictureSource source_of(const NotesFolder& notes, const std::string& images_relative,
+                        const WalkItem& item, std::size_t images_dir_length) {
+    PictureSource source;
+    if (item.type == FileType::regular) {
+        source.relative = images_relative + item.path.substr(images_dir_length);
+        return source;
+    }
+    if (item.type != FileType::symlink)
+        return source;
+    // A link that leads nowhere, or to a folder or a device, is passed over as it always
+    // was; only one that leads to a file is weighed.
+    auto real = resolved(item.path);
+    struct stat info {};
+    if (!real || ::stat(real->c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return source;
+    source.relative = notes.relative(*real);
+    source.outside = !source.relative;
+    return source;
 }
 
 }  // namespace
 
-Result<void> copy_images(std::string_view images_dir, std::string_view output_dir,
-                         std::ostream& console) {
+Result<void> copy_images(std::string_view notes_root, std::string_view images_dir,
+                         std::string_view output_dir, std::ostream& console) {
     const std::string output_text = to_utf8_lossy(output_dir);
     Walk walk{std::string(images_dir)};
+    std::optional<NotesFolder> notes;
+    std::string images_relative;  // the pictures folder below the notes folder, with its "/"
     while (auto item = walk.next()) {
         if (item->is_error()) {
             std::string system_message = os_error_message(item->error);
@@ -111,13 +224,45 @@ Result<void> copy_images(std::string_view images_dir, std::string_view output_di
                 "IO error for operation on " + to_utf8_lossy(item->path) + ": " + system_message,
                 {system_message}});
         }
-        struct stat info {};
-        if (::stat(item->path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        if (!notes) {
+            // The pictures folder itself, which the walk follows if it is a link: it must
+            // lie inside the notes folder like everything copied from it.
+            auto opened = open_notes_folder(notes_root);
+            if (!opened)
+                return std::unexpected(std::move(opened.error()));
+            notes = std::move(*opened);
+            auto images_real = resolved(std::string(images_dir));
+            auto relative = images_real ? notes->relative(*images_real) : std::nullopt;
+            if (!relative) {
+                console << YELLOW << "Skipped (lien hors des notes): " << to_utf8_lossy(images_dir)
+                        << RESET << "\n";
+                return {};
+            }
+            images_relative = relative->empty() ? std::string() : *relative + "/";
+            continue;
+        }
+        const PictureSource source = source_of(*notes, images_relative, *item, images_dir.size());
+        if (!source.relative && !source.outside)
+            continue;
+        OpenedPicture picture;
+        if (source.relative)
+            picture = open_below(*notes, *source.relative);
+        if (source.outside || picture.link_on_the_way) {
+            console << YELLOW << "Skipped (lien hors des notes): " << to_utf8_lossy(item->path)
+                    << RESET << "\n";
+            continue;
+        }
+        if (picture.absent)
             continue;
         std::string destination = output_text + to_utf8_lossy(last_component(item->path));
         console << GREEN << "Copie image " << to_utf8_lossy(item->path) << " - " << destination
                 << RESET << "\n";
-        if (auto copied = copy_file(item->path, destination); !copied)
+        if (picture.error != 0)
+            return std::unexpected(os_error(picture.error));
+        const int in = picture.fd.fd;
+        if (auto copied = write_file_atomically(
+                destination, [in](int out) { return copy_content(in, out); }, PICTURE_MODE);
+            !copied)
             return copied;
     }
     return {};

@@ -10,16 +10,24 @@
 namespace skelda {
 
 // Walks `images_dir` (a directory text ending in "/"; followed if it is a symlink) and
-// copies every regular file below it, or every symlink to one, to `output_dir` followed by
-// the file's name; the folders in between are dropped, so a later file of the same name
-// replaces an earlier one. Symlinks to folders are not entered. Before each copy a green
-// line "Copie image <source> - <destination>" goes to `console`; bytes of a path that are
-// not UTF-8 become U+FFFD there and in the destination name.
+// copies every regular file below it to `output_dir` followed by the file's name; the folders
+// in between are dropped, so a later file of the same name replaces an earlier one. Before
+// each copy a green line "Copie image <source> - <destination>" goes to `console`; bytes of a
+// path that are not UTF-8 become U+FFFD there and in the destination name. Each copy appears
+// whole under its name (see write_file_atomically) with mode 0644.
+//
+// Nothing from outside the notes folder `notes_root` is copied. A symlink to a file is
+// copied as that file only when the file it resolves to lies inside `notes_root`; any other
+// symlink to a file is passed over with a yellow line "Skipped (lien hors des notes): <path>",
+// and so is the whole pictures folder when it is a link that leads outside. Files are opened
+// from the notes folder without following any link on the way, so a folder swapped for a
+// link between the check and the copy cannot lead outside either. Symlinks to folders are
+// not entered; dangling links and files that vanished are passed over silently.
 //
 // The first problem stops the copying. A walk error (a missing or unreadable folder) reads
 // "IO error for operation on <path>: <system message>", with the system's error as its
 // cause; a failed copy returns the system's error alone. Files copied before stay.
-Result<void> copy_images(std::string_view images_dir, std::string_view output_dir,
-                         std::ostream& console);
+Result<void> copy_images(std::string_view notes_root, std::string_view images_dir,
+                         std::string_view output_dir, std::ostream& console);
 
 }  // namespace skelda

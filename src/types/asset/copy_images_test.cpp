@@ -7,9 +7,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/console_lines.hpp"
 #include "support/temp_dir.hpp"
@@ -19,6 +22,14 @@ namespace skelda {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string each; std::getline(in, each);)
+        lines.push_back(each);
+    return lines;
+}
 
 std::string line(const std::string& source, const std::string& destination) {
     return testing::copying(source, destination) + "\n";
@@ -34,7 +45,7 @@ class CopyImagesTest : public ::testing::Test {
         fs::create_directories(fs::path(images_ + relative).parent_path());
         ASSERT_TRUE(write_file(images_ + relative, content));
     }
-    Result<void> copy() { return copy_images(images_, out_, console_); }
+    Result<void> copy() { return copy_images(base_, images_, out_, console_); }
     std::set<std::string> output_names() {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(out_))
@@ -75,15 +86,33 @@ TEST_F(CopyImagesTest, SameNameInTwoFoldersTheLaterInWalkOrderWins) {
     EXPECT_EQ(*read_file(out_ + "carte.png"), a < b ? "B" : "A");
 }
 
-TEST_F(CopyImagesTest, ReplacesAnExistingFileWholeAndKeepsPermissionBits) {
-    picture("plan.png", "new");
-    ::chmod((images_ + "plan.png").c_str(), 0640);
-    ASSERT_TRUE(write_file(out_ + "plan.png", "a much longer older content"));
-    ASSERT_TRUE(copy());
-    EXPECT_EQ(*read_file(out_ + "plan.png"), "new");
-    struct stat info {};
-    ASSERT_EQ(::stat((out_ + "plan.png").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
+TEST_F(CopyImagesTest, CopiesAreReadableByAllWhateverTheSourcesMode) {
+    // The copies are published: neither a private mode nor an executable or set-user-ID bit
+    // of the source is carried over, on a first copy or over an earlier one.
+    const mode_t modes[] = {0600, 0640, 0755, 04755, 0444};
+    const auto name_of = [](mode_t mode) {
+        std::ostringstream name;
+        name << "plan" << std::oct << mode << ".png";
+        return name.str();
+    };
+    for (const mode_t mode : modes) {
+        const std::string name = name_of(mode);
+        picture(name, "new");
+        ASSERT_EQ(::chmod((images_ + name).c_str(), mode), 0);
+    }
+    ASSERT_TRUE(write_file(out_ + "plan600.png", "a much longer older content"));
+    ASSERT_EQ(::chmod((out_ + "plan600.png").c_str(), 0600), 0);
+    const mode_t saved = ::umask(077);
+    auto copied = copy();
+    ::umask(saved);
+    ASSERT_TRUE(copied);
+    for (const mode_t mode : modes) {
+        const std::string name = name_of(mode);
+        EXPECT_EQ(*read_file(out_ + name), "new") << name;
+        struct stat info {};
+        ASSERT_EQ(::stat((out_ + name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0644u) << name;
+    }
 }
 
 TEST_F(CopyImagesTest, EmptyFolderPrintsNothingAndSucceeds) {
@@ -106,10 +135,68 @@ TEST_F(CopyImagesTest, LinksToFilesAreCopiedAsFilesLinksToFoldersAreNotEntered) 
     EXPECT_EQ(console_.str().find("secret"), std::string::npos);
 }
 
+std::string skipped(const std::string& path) {
+    return "\x1b[93mSkipped (lien hors des notes): " + path + "\x1b[0m\n";
+}
+
+TEST_F(CopyImagesTest, LinksAreFollowedOnlyToFilesInsideTheNotesFolder) {
+    // A folder beside the notes, whose name the notes folder's name begins.
+    const std::string outside = base_ + "-dehors";
+    fs::create_directories(outside);
+    ASSERT_TRUE(write_file(outside + "/secret.png", "SECRET"));
+    fs::create_symlink(base_ + "/PNJ/portrait.png", outside + "/retour.png");
+    fs::create_directories(base_ + "/PNJ");
+    ASSERT_TRUE(write_file(base_ + "/PNJ/portrait.png", "PORTRAIT"));
+    fs::create_symlink(outside + "/secret.png", base_ + "/PNJ/sortie.png");
+    picture("vrai.png", "VRAI");
+    struct Case {
+        std::string name, leads_to;
+        std::optional<std::string> copied;  // the content copied, or nothing when skipped
+    };
+    const Case cases[] = {
+        {"relatif.png", "vrai.png", "VRAI"},
+        {"notes.png", "../PNJ/portrait.png", "PORTRAIT"},
+        {"aller-retour.png", outside + "/retour.png", "PORTRAIT"},  // ends inside
+        {"env.png", "/proc/self/environ", std::nullopt},
+        {"passwd.png", "/etc/passwd", std::nullopt},
+        {"voisin.png", outside + "/secret.png", std::nullopt},
+        {"par-les-notes.png", "../PNJ/sortie.png", std::nullopt},  // ends outside
+    };
+    for (const Case& c : cases)
+        fs::create_symlink(c.leads_to, images_ + c.name);
+
+    ASSERT_TRUE(copy());
+    for (const Case& c : cases) {
+        const std::string printed =
+            c.copied ? line(images_ + c.name, out_ + c.name) : skipped(images_ + c.name);
+        EXPECT_NE(console_.str().find(printed), std::string::npos) << c.name;
+        if (c.copied) {
+            EXPECT_EQ(*read_file(out_ + c.name), *c.copied) << c.name;
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(out_ + c.name))) << c.name;
+        }
+    }
+    EXPECT_EQ(lines_of(console_.str()).size(), std::size(cases) + 1);  // and vrai.png
+    fs::remove_all(outside);
+}
+
+TEST_F(CopyImagesTest, PicturesFolderLinkedOutsideTheNotesIsPassedOverWhole) {
+    const std::string outside = base_ + "-dehors";
+    fs::create_directories(outside + "/sous");
+    ASSERT_TRUE(write_file(outside + "/sous/secret.png", "SECRET"));
+    fs::remove_all(images_);
+    fs::create_directory_symlink(outside, base_ + "/images");
+    auto copied = copy();
+    fs::remove_all(outside);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(console_.str(), skipped(images_));
+    EXPECT_TRUE(output_names().empty());
+}
+
 TEST_F(CopyImagesTest, ImagesFolderMayItselfBeALink) {
     picture("a.png", "A");
     fs::create_symlink(images_, base_ + "/images-link");
-    ASSERT_TRUE(copy_images(base_ + "/images-link/", out_, console_));
+    ASSERT_TRUE(copy_images(base_, base_ + "/images-link/", out_, console_));
     EXPECT_EQ(console_.str(), line(base_ + "/images-link/a.png", out_ + "a.png"));
 }
 
@@ -147,7 +234,7 @@ TEST_F(CopyImagesTest, MissingFolderIsAWalkErrorNamingThePath) {
 
 TEST_F(CopyImagesTest, FailedCopyIsTheSystemsErrorAfterItsLine) {
     picture("a.png", "A");
-    auto copied = copy_images(images_, base_ + "/no-such-dir/", console_);
+    auto copied = copy_images(base_, images_, base_ + "/no-such-dir/", console_);
     ASSERT_FALSE(copied);
     EXPECT_EQ(copied.error().message, "No such file or directory (os error 2)");
     EXPECT_TRUE(copied.error().causes.empty());
@@ -166,7 +253,7 @@ TEST_F(CopyImagesTest, UnreadableSubFolderStopsTheCopy) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(3);
         std::ostringstream console;
-        auto copied = copy_images(images_, out_, console);
+        auto copied = copy_images(base_, images_, out_, console);
         bool expected =
             !copied && copied.error().message == "IO error for operation on " + images_ +
                                                      "verrou: Permission denied (os error 13)";
