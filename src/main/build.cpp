@@ -16,10 +16,10 @@
 #include "tag_index/tag_index.hpp"
 #include "types/asset/copy_images.hpp"
 #include "types/asset/embedded_assets.hpp"
+#include "types/console_text.hpp"
 #include "types/file.hpp"
 #include "types/ordered_work.hpp"
 #include "types/output_dir_guard.hpp"
-#include "types/utf8.hpp"
 
 namespace skelda {
 namespace {
@@ -74,7 +74,7 @@ NoteOutcome render_planned_note(const BuildContext& context, const PlannedNote& 
 Result<void> write_note(const std::string& output_dir, const PlannedNote& planned,
                         NoteOutcome& outcome, std::ostream& console,
                         std::vector<Note>& published_notes) {
-    const std::string shown_path = to_utf8_lossy(planned.path);
+    const std::string shown_path = console_text(planned.path);
     if (outcome.note && !*outcome.note)
         return std::unexpected(std::move(outcome.note->error()));
     // Only a note changed since it was planned can turn out to be the game master's when
@@ -86,7 +86,7 @@ Result<void> write_note(const std::string& output_dir, const PlannedNote& planne
     Note& note = **outcome.note;
     console << GREEN << "Building: " << shown_path << RESET << "\n";
     if (planned.replaced_later)
-        console << RED << "Page écrasée : " << to_utf8_lossy(output_dir + "/" + planned.page_name)
+        console << RED << "Page écrasée : " << console_text(output_dir + "/" + planned.page_name)
                 << " (" << shown_path << ")" << RESET << "\n";
     console << outcome.rendered.console;
     if (auto written = write_page(output_dir, note.path, *outcome.rendered.page); !written)

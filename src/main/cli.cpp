@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "main/constants.hpp"
+#include "types/console_text.hpp"
 #include "types/utf8.hpp"
 
 namespace skelda {
@@ -98,7 +99,7 @@ std::string usage_name_for(std::string_view program_path) {
             last = component;
         start = end + 1;
     }
-    if (last.empty() || last == ".." || !is_valid_utf8(last))
+    if (last.empty() || last == ".." || console_text(last) != last)
         return std::string(PROGRAM_NAME);
     return std::string(last);
 }
@@ -175,7 +176,7 @@ CliOutcome Cli::parse(std::span<const std::string_view> arguments) const {
                std::string(OPTIONS_SECTION);
     };
     auto unexpected_argument = [](std::string_view argument, const std::string& usage) {
-        return parse_error(join({"unexpected argument '", to_utf8_lossy(argument), "' found"}), {},
+        return parse_error(join({"unexpected argument '", console_text(argument), "' found"}), {},
                            usage);
     };
     // An unknown word where a subcommand belongs, with the names it most likely meant,
@@ -201,7 +202,7 @@ CliOutcome Cli::parse(std::span<const std::string_view> arguments) const {
             }
             tips.push_back(std::move(tip));
         }
-        return parse_error(join({"unrecognized subcommand '", to_utf8_lossy(word), "'"}), tips,
+        return parse_error(join({"unrecognized subcommand '", console_text(word), "'"}), tips,
                            top_usage);
     };
 

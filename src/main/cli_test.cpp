@@ -132,6 +132,14 @@ TEST(CommandLine, OutputsAndStatuses) {
          parse_error("unexpected argument 'build' found", "Usage: skelda help [COMMAND]"),
          2},
         {{"\xff"}, "", parse_error("unrecognized subcommand '\xEF\xBF\xBD'", top_usage), 2},
+        {{"\x1b[2J\x7f"},
+         "",
+         parse_error("unrecognized subcommand '\uFFFD[2J\uFFFD'", top_usage),
+         2},
+        {{"build", "\u009b2J"},
+         "",
+         parse_error("unexpected argument '\uFFFD2J' found", "Usage: skelda build"),
+         2},
     };
     for (const CliCase& c : cases) {
         std::vector<std::string> argv{SKELDA_BINARY};
@@ -188,6 +196,8 @@ TEST(UsageName, LastComponentOfTheProgramPath) {
         {"bin/..", "skelda"},
         {"bin/\xc3(", "skelda"},         // broken two-byte sequence
         {"bin/\xed\xa0\x80", "skelda"},  // an encoded surrogate is not UTF-8
+        {"bin/jdr\x1b[2J", "skelda"},    // a control character would reach the terminal
+        {"bin/jdr\u0085", "skelda"},
     };
     for (const auto& [path, name] : cases)
         EXPECT_EQ(usage_name_for(path), name) << path;

@@ -28,6 +28,10 @@ TEST(ErrorReport, LayoutByNumberOfCauses) {
          "\n"
          "Caused by:\n"
          "    No such file or directory (os error 2)\n"},
+        // Paths in messages reach the terminal without their control characters.
+        {Error{"cannot read /tmp/a\x1b[2J\xff/: Permission denied (os error 13)", {"b\u009b\x07"}},
+         "Error: cannot read /tmp/a\uFFFD[2J\uFFFD/: Permission denied (os error 13)\n\nCaused "
+         "by:\n    b\uFFFD\uFFFD\n"},
         {Error{"outer", {"middle", "inner"}},
          "Error: outer\n\nCaused by:\n    0: middle\n    1: inner\n"},
         // The index stays right-aligned in five columns past one digit.

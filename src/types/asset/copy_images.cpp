@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "types/console_text.hpp"
 #include "types/file.hpp"
 #include "types/utf8.hpp"
 #include "types/walk.hpp"
@@ -234,7 +235,7 @@ Result<void> copy_images(std::string_view notes_root, std::string_view images_di
             auto images_real = resolved(std::string(images_dir));
             auto relative = images_real ? notes->relative(*images_real) : std::nullopt;
             if (!relative) {
-                console << YELLOW << "Skipped (lien hors des notes): " << to_utf8_lossy(images_dir)
+                console << YELLOW << "Skipped (lien hors des notes): " << console_text(images_dir)
                         << RESET << "\n";
                 return {};
             }
@@ -248,15 +249,15 @@ Result<void> copy_images(std::string_view notes_root, std::string_view images_di
         if (source.relative)
             picture = open_below(*notes, *source.relative);
         if (source.outside || picture.link_on_the_way) {
-            console << YELLOW << "Skipped (lien hors des notes): " << to_utf8_lossy(item->path)
+            console << YELLOW << "Skipped (lien hors des notes): " << console_text(item->path)
                     << RESET << "\n";
             continue;
         }
         if (picture.absent)
             continue;
         std::string destination = output_text + to_utf8_lossy(last_component(item->path));
-        console << GREEN << "Copie image " << to_utf8_lossy(item->path) << " - " << destination
-                << RESET << "\n";
+        console << GREEN << "Copie image " << console_text(item->path) << " - "
+                << console_text(destination) << RESET << "\n";
         if (picture.error != 0)
             return std::unexpected(os_error(picture.error));
         const int in = picture.fd.fd;
