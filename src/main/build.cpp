@@ -20,6 +20,7 @@
 #include "types/file.hpp"
 #include "types/ordered_work.hpp"
 #include "types/output_dir_guard.hpp"
+#include "types/path.hpp"
 
 namespace skelda {
 namespace {
@@ -36,19 +37,6 @@ constexpr mode_t OUTPUT_DIR_MODE = 0755;
 // Notes rendered ahead of the one whose page is being written, per thread: enough that no
 // thread waits for another's slow note, few enough that the pages held stay a handful.
 constexpr unsigned PAGES_IN_FLIGHT_PER_THREAD = 4;
-
-// The part of the last path component after its last ".", if any.
-std::optional<std::string_view> extension(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    std::string_view name = path.substr(path.rfind('/') + 1);
-    if (name == "..")
-        return std::nullopt;
-    size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0)
-        return std::nullopt;
-    return name.substr(dot + 1);
-}
 
 // What the threads make of one planned note: nothing for a note the plan keeps for the game
 // master; otherwise the note read again (or the error of reading it) and its rendering.

@@ -8,6 +8,7 @@
 
 #include "main/constants.hpp"
 #include "types/console_text.hpp"
+#include "types/path.hpp"
 #include "types/utf8.hpp"
 
 namespace skelda {
@@ -88,20 +89,10 @@ CliExit parse_error(std::string_view message, const std::vector<std::string>& ti
 std::string usage_name_for(std::string_view program_path) {
     // The last component that names something, as "/usr/bin/skelda/" and "dir/./skelda"
     // still name skelda; "", "/", "." and ".." name no program.
-    std::string_view last;
-    size_t start = 0;
-    while (start <= program_path.size()) {
-        size_t end = program_path.find('/', start);
-        if (end == std::string_view::npos)
-            end = program_path.size();
-        std::string_view component = program_path.substr(start, end - start);
-        if (!component.empty() && component != ".")
-            last = component;
-        start = end + 1;
-    }
-    if (last.empty() || last == ".." || console_text(last) != last)
+    const std::optional<std::string_view> last = last_path_component(program_path);
+    if (!last || console_text(*last) != *last)
         return std::string(PROGRAM_NAME);
-    return std::string(last);
+    return std::string(*last);
 }
 
 double jaro_similarity(std::string_view a_text, std::string_view b_text) {

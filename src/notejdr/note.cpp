@@ -7,6 +7,7 @@
 
 #include "markdown/parser.hpp"
 #include "types/file.hpp"
+#include "types/path.hpp"
 #include "types/utf8.hpp"
 
 namespace skelda {
@@ -50,23 +51,6 @@ std::optional<std::uint32_t> numeric_reference_at(std::string_view text, std::si
 }
 
 }  // namespace
-
-std::optional<std::string_view> last_path_component(std::string_view path) {
-    std::optional<std::string_view> last;
-    std::size_t at = 0;
-    while (at < path.size()) {
-        std::size_t end = path.find('/', at);
-        if (end == std::string_view::npos)
-            end = path.size();
-        std::string_view piece = path.substr(at, end - at);
-        if (!piece.empty() && piece != ".")
-            last = piece;
-        at = end + 1;
-    }
-    if (last == "..")
-        return std::nullopt;
-    return last;
-}
 
 Result<Note> read_note(std::string path) {
     auto content = read_file(path);

@@ -85,8 +85,4 @@ bool may_hold_game_master_tag(std::string_view markdown);
 // that may hold it (may_hold_game_master_tag) is parsed, and only up to its tag.
 bool is_for_game_master(std::string_view markdown, const TagPattern& tag_pattern);
 
-// The last component of `path` as the file system reads it ("a/b.md" and "a//b.md/." give
-// "b.md"), or nothing when the path ends in "..", is "/" or is empty.
-std::optional<std::string_view> last_path_component(std::string_view path);
-
 }  // namespace skelda

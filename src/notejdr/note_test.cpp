@@ -72,23 +72,6 @@ TEST_F(NoteLoadTest, ReadErrors) {
     }
 }
 
-TEST(LastPathComponentTest, AsTheFileSystemReadsIt) {
-    const std::pair<std::string_view, std::optional<std::string_view>> cases[] = {
-        {"/notes/PNJ/Grom.md", "Grom.md"},
-        {"Grom.md", "Grom.md"},
-        {"./Grom.md", "Grom.md"},
-        {"/notes//Grom.md/", "Grom.md"},
-        {"/notes/Grom.md/.", "Grom.md"},
-        {"/notes/.md", ".md"},
-        {"/notes/..", std::nullopt},
-        {"/", std::nullopt},
-        {".", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& [path, expected] : cases)
-        EXPECT_EQ(last_path_component(path), expected) << path;
-}
-
 // The page rendering of `markdown`, which finds its tags; its links find no page.
 RenderedNote render(const std::string& markdown, NotesStyle style = NotesStyle::Skelda) {
     const BuildContext context{TagPattern(style), SitePages("/nonexistent/", std::nullopt, {})};

@@ -12,6 +12,7 @@
 #include "template/html_names.hpp"
 #include "template/template.hpp"
 #include "types/file.hpp"
+#include "types/path.hpp"
 
 namespace skelda {
 namespace {
@@ -21,26 +22,12 @@ namespace {
     std::abort();
 }
 
-// `name` with its extension replaced by "html".
-std::string with_html_extension(std::string_view name) {
-    std::size_t dot = name.rfind('.');
-    std::string_view stem =
-        (dot == std::string_view::npos || dot == 0) ? name : name.substr(0, dot);
-    std::string page(stem);
-    page += ".html";
-    return page;
-}
-
 // The path of the page file of the note at `note_path` in `output_dir`.
 std::string page_path(std::string_view note_path, std::string_view output_dir) {
     auto name = last_path_component(note_path);
     if (!name)
         stop("build_post output_path");
-    std::string output_path(output_dir);
-    if (!output_path.empty() && output_path.back() != '/')
-        output_path += '/';
-    output_path += with_html_extension(*name);
-    return output_path;
+    return path_in_dir(output_dir, with_html_extension(*name));
 }
 
 // The parser's events, each shown to a tag scan on its way through, up to the game

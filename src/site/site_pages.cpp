@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "types/path.hpp"
+
 namespace skelda {
 namespace {
 
@@ -41,11 +43,7 @@ bool SitePages::has(std::string_view page_name) const {
         return true;
     if (listed_ && !listed_->contains(page_name))
         return false;
-    std::string path = output_dir_;
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    path += page_name;
-    return opens_for_reading(path);
+    return opens_for_reading(path_in_dir(output_dir_, page_name));
 }
 
 }  // namespace skelda

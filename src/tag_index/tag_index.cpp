@@ -4,6 +4,7 @@
 
 #include "notejdr/post.hpp"
 #include "types/file.hpp"
+#include "types/path.hpp"
 
 namespace skelda {
 
@@ -20,11 +21,7 @@ TagMap build_tag_map(const std::vector<Note>& published_notes) {
 }
 
 Result<void> write_tags_page(const TagMap& tags, std::string_view output_dir) {
-    std::string path(output_dir);
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    path += "tags.html";
-    return write_file_atomically(path, render_tag_index(tags));
+    return write_file_atomically(path_in_dir(output_dir, "tags.html"), render_tag_index(tags));
 }
 
 }  // namespace skelda

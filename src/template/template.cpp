@@ -12,6 +12,7 @@
 #include "site/page_names.hpp"
 #include "template/html_names.hpp"
 #include "template/tag_hue.hpp"
+#include "types/path.hpp"
 #include "types/utf8.hpp"
 
 namespace skelda {
@@ -151,12 +152,9 @@ unsigned toc_level(const std::string& level_tag) {
 // extension, after the last "." unless that dot starts the name, replaced by "html"), as
 // UTF-8 text; the campaign page is linked as "index.html", the name the build gives it.
 std::string index_href(std::string_view note_path) {
-    std::string_view stem = note_path.substr(note_path.rfind('/') + 1);
-    if (const std::size_t dot = stem.rfind('.'); dot != std::string_view::npos && dot != 0) {
-        stem = stem.substr(0, dot);
-    }
-    std::string name = is_valid_utf8(stem) ? std::string(stem) : to_utf8_lossy(stem);
-    name += ".html";
+    std::string name = with_html_extension(note_path.substr(note_path.rfind('/') + 1));
+    if (!is_valid_utf8(name))
+        name = to_utf8_lossy(name);
     if (const std::string_view href = page_href(name); href != name) {
         return std::string(href);  // the campaign page, under its final name
     }
