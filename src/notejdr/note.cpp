@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include "markdown/parser.hpp"
+#include "types/fatal.hpp"
 #include "types/file.hpp"
 #include "types/path.hpp"
 #include "types/utf8.hpp"
@@ -59,10 +58,8 @@ Result<Note> read_note(std::string path) {
     if (!is_valid_utf8(*content))
         return std::unexpected(Error{"stream did not contain valid UTF-8", {}});
     auto name = last_path_component(path);
-    if (!name) {
-        std::fprintf(stderr, "read_note: the note path has no file name\n");
-        std::abort();
-    }
+    if (!name)
+        fatal("read_note: the note path has no file name");
     Note note;
     note.file_name = to_utf8_lossy(*name);
     note.path = std::move(path);

@@ -1,7 +1,5 @@
 #include "notejdr/post.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -11,22 +9,18 @@
 #include "parse/event_rewriter.hpp"
 #include "template/html_names.hpp"
 #include "template/template.hpp"
+#include "types/fatal.hpp"
 #include "types/file.hpp"
 #include "types/path.hpp"
 
 namespace skelda {
 namespace {
 
-[[noreturn]] void stop(const char* message) {
-    std::fprintf(stderr, "%s\n", message);
-    std::abort();
-}
-
 // The path of the page file of the note at `note_path` in `output_dir`.
 std::string page_path(std::string_view note_path, std::string_view output_dir) {
     auto name = last_path_component(note_path);
     if (!name)
-        stop("build_post output_path");
+        fatal("build_post output_path");
     return path_in_dir(output_dir, with_html_extension(*name));
 }
 
@@ -52,7 +46,7 @@ class ScannedParser final : public EventSource {
 std::string page_file_name(std::string_view note_path) {
     auto name = last_path_component(note_path);
     if (!name)
-        stop("page_file_name: the note path has no file name");
+        fatal("page_file_name: the note path has no file name");
     return with_html_extension(*name);
 }
 

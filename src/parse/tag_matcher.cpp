@@ -3,9 +3,10 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "types/fatal.hpp"
 
 namespace skelda {
 
@@ -24,10 +25,8 @@ struct TagPattern::Compiled {
         if (code == nullptr) {
             PCRE2_UCHAR message[256];
             pcre2_get_error_message(error_code, message, sizeof message);
-            std::fprintf(stderr, "the tag pattern does not compile at offset %zu: %s\n",
-                         static_cast<std::size_t>(error_offset),
-                         reinterpret_cast<const char*>(message));
-            std::abort();
+            fatal("the tag pattern does not compile at offset " + std::to_string(error_offset) +
+                  ": " + reinterpret_cast<const char*>(message));
         }
         // Without JIT support the interpreter gives the same matches, only slower.
         (void)pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
@@ -50,10 +49,8 @@ struct TagMatcher::MatchData {
 
     explicit MatchData(const pcre2_code* code)
         : data(pcre2_match_data_create_from_pattern(code, nullptr)) {
-        if (data == nullptr) {
-            std::fputs("out of memory for the tag pattern's match data\n", stderr);
-            std::abort();
-        }
+        if (data == nullptr)
+            fatal("out of memory for the tag pattern's match data");
     }
     ~MatchData() { pcre2_match_data_free(data); }
     MatchData(const MatchData&) = delete;

@@ -1,7 +1,5 @@
 #include "template/template.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <ostream>
@@ -12,6 +10,7 @@
 #include "site/page_names.hpp"
 #include "template/html_names.hpp"
 #include "template/tag_hue.hpp"
+#include "types/fatal.hpp"
 #include "types/path.hpp"
 #include "types/utf8.hpp"
 
@@ -125,11 +124,6 @@ void append_post(const Post& post, std::string& out) {
                    {"{{ title }}", post.title},
                    {"{{ toc }}", post.toc}},
                   out);
-}
-
-[[noreturn]] void fatal(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::abort();
 }
 
 // The heading level of a table-of-contents entry: "h" and a decimal number up to 255.
