@@ -156,8 +156,8 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
 
     const std::string campaign_page = output_dir + std::string(CAMPAIGN_PAGE_NAME);
     const std::string index_page = output_dir + std::string(INDEX_PAGE_NAME);
-    if (std::rename(campaign_page.c_str(), index_page.c_str()) != 0)
-        return std::unexpected(os_error(errno));
+    if (auto renamed = rename_over_writable(campaign_page, index_page); !renamed)
+        return renamed;
 
     // With no published note (every note skipped while an earlier build left the campaign
     // page), the tag index is written without sections.

@@ -251,6 +251,14 @@ Result<void> write_file_atomically(const std::string& path, std::string_view con
     return write_file_atomically(path, [content](int fd) { return write_whole(fd, content); });
 }
 
+Result<void> rename_over_writable(const std::string& from, const std::string& to) {
+    if (auto replaceable = check_replaceable(to); !replaceable)
+        return replaceable;
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return std::unexpected(os_error(errno));
+    return {};
+}
+
 bool is_temporary_file_name(std::string_view name) {
     if (name.size() != TEMPORARY_PREFIX.size() + TEMPORARY_LETTERS ||
         !name.starts_with(TEMPORARY_PREFIX))

@@ -37,6 +37,11 @@ Result<void> write_file_atomically(const std::string& path, const FileFiller& fi
                                    std::optional<mode_t> exact_mode = std::nullopt);
 Result<void> write_file_atomically(const std::string& path, std::string_view content);
 
+// Renames `from` to `to`, replacing a file there only when the user may write it: one the
+// user may not write is kept and the error is "Permission denied", as for a file written
+// whole above.
+Result<void> rename_over_writable(const std::string& from, const std::string& to);
+
 // Writes `content` whole to the open descriptor, retrying interrupted and partial writes.
 Result<void> write_whole(int fd, std::string_view content);
 

@@ -1,6 +1,7 @@
 #include "fault_support.hpp"
 
 #include <sys/mount.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -274,6 +275,58 @@ DescriptorLimit::~DescriptorLimit() {
 
 int open_descriptor_count() {
     return static_cast<int>(names_in("/proc/self/fd").size()) - 1;  // less the listing's own
+}
+
+std::vector<std::string> listing_order(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr)
+        return names;
+    while (const dirent* entry = ::readdir(d)) {
+        if (!is_dot_or_dot_dot(entry->d_name))
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(d);
+    return names;
+}
+
+std::string file_listed_before(const std::string& dir, const std::string& later,
+                               const std::string& stem, const std::string& suffix,
+                               std::string_view content) {
+    for (int i = 0; i < 200; ++i) {
+        std::string name = stem + "-" + std::to_string(i) + suffix;
+        write_file_at_path(dir + name, content);
+        for (const std::string& listed : listing_order(dir)) {
+            if (listed == later)
+                break;
+            if (listed.starts_with(stem + "-"))
+                return listed;
+        }
+    }
+    ADD_FAILURE() << "no file is listed before " << later;
+    return {};
+}
+
+int run_in_child(const std::function<int()>& body, unsigned seconds) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(seconds);
+        std::_Exit(body());
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int run_as_ordinary_user(const std::function<int()>& body, unsigned seconds) {
+    return run_in_child(
+        [&] {
+            if (::geteuid() == 0 && (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0))
+                return 3;
+            return body();
+        },
+        seconds);
 }
 
 }  // namespace skelda::faults

@@ -131,4 +131,26 @@ class DescriptorLimit {
 // The number of descriptors the process has open.
 int open_descriptor_count();
 
+// The names of `dir` in the order the system lists them, which is the walk's order.
+std::vector<std::string> listing_order(const std::string& dir);
+
+// Writes regular files "<stem>-<i><suffix>" into `dir` until one of them is listed before
+// `later`, and returns its name. The listing order is the system's (a hash on most file
+// systems), so the number of files needed varies; a few usually suffice.
+std::string file_listed_before(const std::string& dir, const std::string& later,
+                               const std::string& stem, const std::string& suffix,
+                               std::string_view content);
+
+// Runs `body` in a child process that a SIGALRM ends after `seconds`; returns its exit
+// status, or 128 + the signal that ended it.
+int run_in_child(const std::function<int()>& body, unsigned seconds);
+
+// The user and group ids an ordinary user's tests run as when the suite runs as root.
+inline constexpr uid_t NOBODY = 65534;
+
+// Runs `body` in a child process with an ordinary user's identity (nobody's when the tests
+// run as root, who may write any file); returns as run_in_child does, 3 when the identity
+// cannot be taken.
+int run_as_ordinary_user(const std::function<int()>& body, unsigned seconds);
+
 }  // namespace skelda::faults

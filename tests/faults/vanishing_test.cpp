@@ -20,57 +20,10 @@
 namespace skelda::faults {
 namespace {
 
-// The names of `dir` in the order the system lists them, which is the walk's order.
-std::vector<std::string> listing_order(const std::string& dir) {
-    std::vector<std::string> names;
-    DIR* d = ::opendir(dir.c_str());
-    while (const dirent* entry = ::readdir(d)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(d);
-    return names;
-}
-
-// Writes regular files "<stem>-<i><suffix>" into `dir` until one of them is listed before
-// `later`, and returns its name. The listing order is the system's (a hash on most file
-// systems), so the number of files needed varies; a few usually suffice.
-std::string file_listed_before(const std::string& dir, const std::string& later,
-                               const std::string& stem, const std::string& suffix,
-                               std::string_view content) {
-    for (int i = 0; i < 200; ++i) {
-        std::string name = stem + "-" + std::to_string(i) + suffix;
-        write_file_at_path(dir + name, content);
-        for (const std::string& listed : listing_order(dir)) {
-            if (listed == later)
-                break;
-            if (listed.starts_with(stem + "-"))
-                return listed;
-        }
-    }
-    ADD_FAILURE() << "no file is listed before " << later;
-    return {};
-}
-
 std::set<std::string> site_with(std::set<std::string> names) {
     for (const EmbeddedAsset& asset : EMBEDDED_ASSETS)
         names.insert(std::string(asset.file_name));
     return names;
-}
-
-// Runs `body` in a child process that a SIGALRM ends after `seconds`; returns its exit
-// status, or 128 + the signal that ended it.
-int run_in_child(const std::function<int()>& body, unsigned seconds) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::alarm(seconds);
-        std::_Exit(body());
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // What happens to a note between the listing of its folder and its reading.
