@@ -148,8 +148,19 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
     if (auto names = list_directory(output_dir))
         listed = std::move(*names);
     const BuildPlan plan = plan_build(paths.notes_root, output_dir, listed, tag_pattern, threads);
+    // Notes of the obsidian style may embed the published notes.
+    std::vector<VaultNote> vault;
+    if (style == NotesStyle::Obsidian) {
+        for (const PlannedNote& note : plan.notes) {
+            if (note.published)
+                vault.push_back(VaultNote{note.path, note.page_name, {}});
+        }
+    }
+    const NoteIndex index(paths.notes_root, std::move(vault));
+    const IndexedEmbeds embeds(index);
     const BuildContext context{std::move(tag_pattern),
-                               SitePages(output_dir, std::move(listed), plan.written_pages())};
+                               SitePages(output_dir, std::move(listed), plan.written_pages()),
+                               &embeds};
     auto published_notes = build_notes(plan, context, console, threads);
     if (!published_notes)
         return std::unexpected(std::move(published_notes.error()));

@@ -74,7 +74,7 @@ class Builds {
     explicit Builds(std::string notes_root, std::function<void(const std::string&)> prepare = {})
         : notes_(std::move(notes_root)), prepare_(std::move(prepare)) {}
 
-    BuildSnapshot build(unsigned threads) {
+    BuildSnapshot build(unsigned threads, NotesStyle style) {
         fs::remove_all(out_);
         if (prepare_) {
             fs::create_directory(out_);
@@ -82,7 +82,7 @@ class Builds {
         }
         BuildSnapshot snapshot;
         std::ostringstream console;
-        if (auto built = run_build(BuildPaths{notes_, out_}, console, threads); !built) {
+        if (auto built = run_build(BuildPaths{notes_, out_}, console, threads, style); !built) {
             std::ostringstream report;
             report << ErrorReport{built.error()};
             snapshot.report = report.str();
@@ -146,6 +146,11 @@ void generate_campaign(const std::string& root, int count, unsigned seed) {
                 text += "![[carte.png|300]]\n\n![port|200](port.png \"Le port\")\n\n";
             if (pick(6) == 0)
                 text += "```\n#MJ dans un bloc de code\n```\n\n";
+            // Embeds of other notes, whole or a section, and comments: in the obsidian style
+            // a page holds other notes' texts.
+            if (pick(5) == 0)
+                text += "![[" + titles[pick(count)] + "]] %%note du MJ%%\n\n![[" +
+                        titles[pick(count)] + "#" + words[pick(10)] + " 0]]\n\n";
         }
         for (int p = 0; p < paragraphs; ++p)
             text += "[^" + std::to_string(p) + "]: Note de bas de page " + std::to_string(p) + "\n";
@@ -177,6 +182,7 @@ struct Campaign {
     const char* name;
     std::function<std::string(const TempDir&)> make;  // returns the notes root
     std::function<void(const std::string&)> prepare_output = {};
+    NotesStyle style = NotesStyle::Skelda;
 };
 
 TEST(ParallelBuild, SameSiteConsoleAndErrorOnAnyNumberOfThreads) {
@@ -209,15 +215,26 @@ TEST(ParallelBuild, SameSiteConsoleAndErrorOnAnyNumberOfThreads) {
                    [](const std::string& root) {
                        write_text(root + "Une aventure de Vastmoor.md", "#MJ\n");
                    })},
+        {"a generated campaign in the obsidian style, whose pages embed other notes",
+         generated(300),
+         {},
+         NotesStyle::Obsidian},
     };
     for (const Campaign& campaign : campaigns) {
         SCOPED_TRACE(campaign.name);
         TempDir notes_dir;
         Builds builds(campaign.make(notes_dir), campaign.prepare_output);
-        const BuildSnapshot one_thread = builds.build(1);
+        const BuildSnapshot one_thread = builds.build(1, campaign.style);
         EXPECT_FALSE(one_thread.console.empty());
+        if (campaign.style == NotesStyle::Obsidian) {
+            const bool embeds =
+                std::any_of(one_thread.files.begin(), one_thread.files.end(), [](const auto& file) {
+                    return file.second.find("<blockquote class=\"embed\">") != std::string::npos;
+                });
+            EXPECT_TRUE(embeds) << "no page embeds another note";
+        }
         for (unsigned threads : THREAD_COUNTS) {
-            const BuildSnapshot several = builds.build(threads);
+            const BuildSnapshot several = builds.build(threads, campaign.style);
             EXPECT_TRUE(several == one_thread) << threads << " threads:\n"
                                                << difference(one_thread, several);
         }
@@ -271,10 +288,11 @@ TEST(ParallelBuild, FirstFailingNoteStopsTheBuildAndNoLaterNoteHasAPage) {
         SCOPED_TRACE(failure.name);
         failure.change_notes();
         Builds builds(root, failure.prepare_output);
-        const BuildSnapshot one_thread = builds.build(1);
+        const BuildSnapshot one_thread = builds.build(1, NotesStyle::Skelda);
         for (unsigned threads : {1u, 2u, 8u}) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
-            const BuildSnapshot built = threads == 1 ? one_thread : builds.build(threads);
+            const BuildSnapshot built =
+                threads == 1 ? one_thread : builds.build(threads, NotesStyle::Skelda);
             EXPECT_EQ(built.report, failure.report);
             for (const std::string& page : pages_before)
                 EXPECT_TRUE(built.files.contains(page)) << page;

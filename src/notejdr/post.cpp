@@ -4,9 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "markdown/html_writer.hpp"
 #include "markdown/parser.hpp"
-#include "parse/event_rewriter.hpp"
+#include "notejdr/note_embeds.hpp"
 #include "template/html_names.hpp"
 #include "template/template.hpp"
 #include "types/fatal.hpp"
@@ -23,23 +22,6 @@ std::string page_path(std::string_view note_path, std::string_view output_dir) {
         fatal("build_post output_path");
     return path_in_dir(output_dir, with_html_extension(*name));
 }
-
-// The parser's events, each shown to a tag scan on its way through, up to the game
-// master's tag: a note that has it gives no page, so the rest is not rendered.
-class ScannedParser final : public EventSource {
-  public:
-    ScannedParser(MarkdownParser parser, TagScan& scan) : parser_(std::move(parser)), scan_(scan) {}
-    bool next(MdEvent& event) override {
-        if (scan_.saw_game_master_tag() || !parser_.next(event))
-            return false;
-        scan_.see(event);
-        return true;
-    }
-
-  private:
-    MarkdownParser parser_;
-    TagScan& scan_;
-};
 
 }  // namespace
 
@@ -69,16 +51,12 @@ RenderedNote render_note(const BuildContext& context, const Note& note) {
     TagScan scan(tag_matcher, rendered.tags);
     ScannedParser events(parse_markdown(note.content, markdown_options(context.style())), scan);
     std::vector<TocEntry> headings;
-    const std::vector<FootnoteEntry> footnotes;
     std::string body;
     // The HTML of a note is about a fifth longer than its Markdown: reserved at once, it is
     // not copied again and again as it grows.
     body.reserve(note.content.size() + note.content.size() / 4 + 256);
-    {
-        EventRewriter rewriter(events, RewriteContext{tag_matcher, context.pages}, headings,
-                               footnotes, console);
-        write_html(rewriter, body);
-    }
+    write_body(context, tag_matcher, EmbedChain{nullptr, note.path, 0}, events, headings, console,
+               body);
     if (scan.saw_game_master_tag()) {
         rendered.console = std::move(console).str();
         return rendered;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "notejdr/embed_finder.hpp"
 #include "notejdr/note.hpp"
 #include "parse/tag_matcher.hpp"
 #include "site/site_pages.hpp"
@@ -29,6 +30,9 @@ std::string page_title(const Note& note);
 struct BuildContext {
     TagPattern tag_pattern;  // of the notes' style
     SitePages pages;
+    // The notes that the notes of the obsidian style may embed; none: a note embed gives
+    // nothing. Must outlive the renderings.
+    const EmbedFinder* embed_finder = nullptr;
 
     // How the notes are written: the tag pattern's style.
     NotesStyle style() const { return tag_pattern.style(); }

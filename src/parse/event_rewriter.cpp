@@ -255,19 +255,48 @@ void EventRewriter::take_embed_event(MdEvent& event) {
             raw_html(event, file_embed_html(embed_target_, display));
             break;
         case EmbedKind::Note:
-            raw_html(event, note_embeds_ != nullptr
-                                ? note_embeds_->embed_html(embed_target_, console_)
-                                : std::string());
+            raw_html(event, note_embed_html());
             break;
     }
 }
 
+// An embedded note is a block: written straight in a paragraph, it ends the paragraph before
+// it and opens another after it, so that no paragraph holds it.
+std::string EventRewriter::note_embed_html() {
+    if (note_embeds_ == nullptr)
+        return {};
+    std::string html = note_embeds_->embed_html(embed_target_, console_);
+    if (!html.starts_with("<blockquote") || !in_paragraph_ || inline_open_ != 0)
+        return html;
+    return "</p>\n" + html + "<p>";
+}
+
 void EventRewriter::follow_text_context(const MdEvent& event) {
     const bool open = event.kind == EventKind::Open;
-    if (event.element == Element::CodeBlock)
-        in_code_block_ = open;
-    else if (event.element == Element::Link || event.element == Element::Image)
-        links_open_ += open ? 1 : -1;
+    switch (event.element) {
+        case Element::CodeBlock:
+            in_code_block_ = open;
+            break;
+        case Element::Paragraph:
+            in_paragraph_ = open;
+            break;
+        case Element::Link:
+        case Element::Image:
+            links_open_ += open ? 1 : -1;
+            inline_open_ += open ? 1 : -1;
+            break;
+        case Element::Emphasis:
+        case Element::Strong:
+        case Element::Strikethrough:
+        case Element::Superscript:
+        case Element::Subscript:
+        case Element::Highlight:
+        case Element::CalloutTitle:
+            inline_open_ += open ? 1 : -1;
+            break;
+        default:
+            break;
+    }
 }
 
 void EventRewriter::rewrite_text(MdEvent& event) {

@@ -86,6 +86,7 @@ class EventRewriter final : public EventSource {
   private:
     bool take_obsidian_event(MdEvent& event);
     void take_embed_event(MdEvent& event);
+    std::string note_embed_html();
     void follow_text_context(const MdEvent& event);
     void rewrite_text(MdEvent& event);
     void rewrite_obsidian_text(MdEvent& event);
@@ -113,6 +114,8 @@ class EventRewriter final : public EventSource {
     std::string embed_target_;
     std::string embed_display_;
     int links_open_ = 0;  // links and pictures whose text is being read
+    bool in_paragraph_ = false;
+    int inline_open_ = 0;  // inline elements open (links, emphasis, …)
     bool in_heading_ = false;
     std::string heading_text_;
     std::string heading_level_;

@@ -159,11 +159,18 @@ TEST_F(ObsidianRewriterTest, NoteEmbedsAreAskedOfTheNotesToEmbed) {
     const RecordingEmbeds embeds;
     const Rendered rendered =
         render("![[Taverne]]\n\n![[Lieux/Port.md#Les quais|ignoré]] ![[carte.png]]\n", &embeds);
+    // An embedded note is a block: the paragraph it stands in is closed before it and
+    // opened again after it.
     EXPECT_EQ(rendered.html,
-              "<p><blockquote class=\"embed\">Taverne</blockquote></p>\n"
-              "<p><blockquote class=\"embed\">Lieux/Port.md#Les quais</blockquote> "
+              "<p></p>\n<blockquote class=\"embed\">Taverne</blockquote><p></p>\n"
+              "<p></p>\n<blockquote class=\"embed\">Lieux/Port.md#Les quais</blockquote><p> "
               "<img src=\"carte.png\" alt=\"carte.png\"></p>\n");
-    EXPECT_EQ(embeds.asked, (std::vector<std::string>{"Taverne", "Lieux/Port.md#Les quais"}));
+    // Inside an inline element or outside a paragraph it stays where it is.
+    EXPECT_EQ(render("*a ![[B]]*\n\n- ![[C]]\n", &embeds).html,
+              "<p><em>a <blockquote class=\"embed\">B</blockquote></em></p>\n"
+              "<ul>\n<li><blockquote class=\"embed\">C</blockquote></li>\n</ul>\n");
+    EXPECT_EQ(embeds.asked,
+              (std::vector<std::string>{"Taverne", "Lieux/Port.md#Les quais", "B", "C"}));
     EXPECT_EQ(rendered.console, "asked Taverne\nasked Lieux/Port.md#Les quais\n");
 }
 

@@ -1,0 +1,101 @@
+#include "notejdr/note_section.hpp"
+
+#include <string>
+
+#include "markdown/parser.hpp"
+
+namespace skelda {
+namespace {
+
+constexpr std::string_view HIDE_MARKER = "{HIDE}";
+
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool same_heading(std::string_view one, std::string_view other) {
+    one = trimmed(one);
+    other = trimmed(other);
+    if (one.size() != other.size())
+        return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        if (lower(one[i]) != lower(other[i]))
+            return false;
+    }
+    return true;
+}
+
+bool is_open_heading(const MdEvent& event) {
+    return event.kind == EventKind::Open && event.element == Element::Heading;
+}
+
+// Follows how many elements are open around the events.
+void follow_depth(const MdEvent& event, int& depth) {
+    if (event.kind == EventKind::Open)
+        ++depth;
+    else if (event.kind == EventKind::Close)
+        --depth;
+}
+
+}  // namespace
+
+std::optional<SectionBounds> find_section(std::string_view markdown, MarkdownOptions options,
+                                          std::string_view heading) {
+    MarkdownParser events = parse_markdown(markdown, options);
+    MdEvent event;
+    int depth = 0;
+    std::size_t headings = 0;
+    std::optional<SectionBounds> found;
+    int found_level = 0;
+    bool in_heading = false;
+    int level = 0;
+    std::string text;
+    while (events.next(event)) {
+        if (event.kind == EventKind::Text && event.text == HIDE_MARKER)
+            break;
+        if (is_open_heading(event) && depth == 0) {
+            ++headings;
+            level = event.heading().level;
+            if (found && level <= found_level) {
+                found->end_heading = headings;
+                return found;
+            }
+            in_heading = !found;
+            text.clear();
+        } else if (in_heading && event.kind == EventKind::Text) {
+            text += event.text;
+        } else if (in_heading && event.kind == EventKind::Close &&
+                   event.element == Element::Heading) {
+            in_heading = false;
+            if (same_heading(text, heading)) {
+                found = SectionBounds{headings, 0, text};
+                found_level = level;
+            }
+        }
+        follow_depth(event, depth);
+    }
+    return found;
+}
+
+bool SectionEvents::next(MdEvent& event) {
+    while (!ended_ && events_.next(event)) {
+        if (event.kind == EventKind::Text && event.text == HIDE_MARKER)
+            break;
+        if (is_open_heading(event) && depth_ == 0) {
+            ++headings_;
+            if (headings_ == bounds_.end_heading)
+                break;
+        }
+        follow_depth(event, depth_);
+        if (headings_ >= bounds_.first_heading)
+            return true;
+    }
+    ended_ = true;
+    return false;
+}
+
+}  // namespace skelda
