@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "main/build_plan.hpp"
+#include "main/output_lock.hpp"
 #include "notejdr/note.hpp"
 #include "notejdr/post.hpp"
 #include "site/page_names.hpp"
@@ -131,6 +132,10 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
     // refused too.
     if (auto owned = check_output_dir_owned(output_dir); !owned)
         return owned;
+    // One build or push at a time, from here to the end of the build.
+    auto lock = OutputLock::take(output_dir);
+    if (!lock)
+        return std::unexpected(std::move(lock.error()));
     // What an earlier build killed midway left: its temporary files would otherwise be
     // published by the next push.
     remove_temporary_files(output_dir);

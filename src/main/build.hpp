@@ -20,10 +20,11 @@ struct BuildPaths {
 // Builds the site from `paths.notes_root` into `paths.output_dir`, printing progress lines
 // on `console`. The output directory is created when missing and must belong to the
 // running user and be writable by nobody else (checked before anything is written into
-// it). Then: the stylesheet and fonts, the pictures of "images/", one page per note that is
-// not for the game master only, the campaign page renamed to "index.html", and the tag
-// index. Folders and notes that cannot be listed are skipped silently; the first other
-// error stops the build; files already written stay.
+// it), and is locked for the whole build (see OutputLock): while a build or a push holds
+// it, the build stops at once with an error. Then: the stylesheet and fonts, the pictures
+// of "images/", one page per note that is not for the game master only, the campaign page
+// renamed to "index.html", and the tag index. Folders and notes that cannot be listed are
+// skipped silently; the first other error stops the build; files already written stay.
 //
 // Notes are read and rendered on `threads` threads (at least one; by default every processor
 // the process may run on), their pages written and their lines printed in walk order on the

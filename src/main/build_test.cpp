@@ -655,47 +655,6 @@ TEST(Build, ForeignOutputDirectoryIsRefusedBeforeAnythingIsWritten) {
         GTEST_SKIP() << "only root can give a folder to another user; those cases not run";
 }
 
-// Runs the program built with its notes root at SKELDA_FIXTURE_NOTES_ROOT. Whatever lies
-// at the output directory before the test is moved aside and put back afterwards.
-class RealProgram : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        struct stat info {};
-        if (::lstat(entry_.c_str(), &info) == 0) {
-            ASSERT_EQ(::rename(entry_.c_str(), saved_.c_str()), 0) << "cannot move " << entry_;
-            moved_ = true;
-        }
-        fs::remove_all(root_);
-        fs::create_directories(root_ + "images");
-    }
-    void TearDown() override {
-        fs::remove_all(entry_);
-        if (moved_)
-            ::rename(saved_.c_str(), entry_.c_str());
-        fs::remove_all(root_);
-    }
-    void note(const std::string& relative, const std::string& content) {
-        fs::create_directories(fs::path(root_ + relative).parent_path());
-        write_text(root_ + relative, content);
-    }
-    std::set<std::string> output_files() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(out_))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-    testing::ProgramRun build() {
-        return testing::run_program(SKELDA_FIXTURE_BINARY, {"skelda", "build"});
-    }
-
-    testing::OutputDirLock lock_;
-    const std::string out_ = std::string(OUTPUT_DIR);
-    const std::string entry_ = out_.substr(0, out_.size() - 1);
-    const std::string saved_ = entry_ + ".saved-by-test-" + std::to_string(::getpid());
-    const std::string root_ = SKELDA_FIXTURE_NOTES_ROOT;
-    bool moved_ = false;
-};
-
 TEST_F(RealProgram, BuildsTheSiteIntoTheOutputDirectory) {
     note("Une aventure de Vastmoor.md", note_text("Une aventure de Vastmoor", "#Page"));
     note("PNJ/Grom.md", note_text("Grom", "#pnj"));

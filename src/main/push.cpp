@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "main/constants.hpp"
+#include "main/output_lock.hpp"
 #include "types/output_dir_guard.hpp"
 
 extern char** environ;
@@ -47,6 +48,10 @@ Result<void> run_push(const std::string& output_dir, std::string_view remote_tar
     // Ownership first: nothing below a directory someone else controls is worth reading.
     if (auto owned = check_output_dir_owned(output_dir); !owned)
         return owned;
+    // Not while a build writes the site, nor while an earlier push still sends it.
+    auto lock = OutputLock::take(output_dir);
+    if (!lock)
+        return std::unexpected(std::move(lock.error()));
     Result<bool> has_files = holds_regular_file(output_dir);
     if (!has_files)
         return std::unexpected(has_files.error());
@@ -64,8 +69,16 @@ Result<void> run_push(const std::string& output_dir, std::string_view remote_tar
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // rsync gets the locked descriptor (a dup2 onto itself clears close-on-exec in the
+    // child only), so that the lock lasts until rsync and what it starts have ended, while
+    // this program returns at once.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (*lock)
+        posix_spawn_file_actions_adddup2(&actions, (*lock)->descriptor(), (*lock)->descriptor());
     pid_t child = 0;
-    int error = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    int error = ::posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         return std::unexpected(os_error(error));
 

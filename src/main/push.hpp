@@ -19,6 +19,8 @@ namespace skelda {
 // Before starting anything it refuses, with an error and nothing started:
 // - an `output_dir` that is not the running user's own (see check_output_dir_owned),
 //   since rsync deletes what it sends from there;
+// - an `output_dir` whose lock (see OutputLock) a build or another push holds; rsync
+//   inherits the lock, which lasts until it ends;
 // - an `output_dir` that is missing or holds no regular file anywhere below it, since
 //   mirroring it would empty the server.
 // A failed start returns the operating-system error.

@@ -27,55 +27,6 @@ using namespace testing;
 constexpr uid_t NOBODY = 65534;
 constexpr std::string_view TARGET = "jdr@example.org:/opt/jdr";
 
-bool wait_for_file(const std::string& path) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(path)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-// A directory "bin" holding an executable "rsync" that writes its arguments, one per
-// line, to record/args, waits until record/release exists (30 s at most), then creates
-// record/ended.
-class StandIn {
-  public:
-    StandIn() {
-        fs::create_directories(bin_dir());
-        fs::create_directories(record_dir());
-        write_text(program(),
-                   "#!/bin/sh\n"
-                   "PATH=/usr/bin:/bin\n"
-                   "record='" +
-                       record_dir() +
-                       "'\n"
-                       "printf '%s\\n' \"$@\" > \"$record/args.tmp\"\n"
-                       "mv \"$record/args.tmp\" \"$record/args\"\n"
-                       "i=0\n"
-                       "while [ ! -e \"$record/release\" ] && [ $i -lt 600 ]; do\n"
-                       "  sleep 0.05; i=$((i+1))\n"
-                       "done\n"
-                       ": > \"$record/ended\"\n");
-        fs::permissions(program(), fs::perms::owner_all);
-    }
-    std::string bin_dir() const { return dir_.path() + "/bin"; }
-    std::string program() const { return bin_dir() + "/rsync"; }
-    std::string record_dir() const { return dir_.path() + "/record"; }
-    bool started() const { return fs::exists(record_dir() + "/args"); }
-    bool ended() const { return fs::exists(record_dir() + "/ended"); }
-    // The arguments the stand-in was given, once it has written them.
-    std::string wait_for_arguments() const {
-        return wait_for_file(record_dir() + "/args") ? read_text(record_dir() + "/args") : "";
-    }
-    void release() const { write_text(record_dir() + "/release", ""); }
-    bool wait_until_ended() const { return wait_for_file(record_dir() + "/ended"); }
-
-  private:
-    TempDir dir_;
-};
-
 std::string expected_arguments(const std::string& output_dir, std::string_view target) {
     return "-avzh\n" + output_dir + "\n" + std::string(target) + "\n--delete\n" +
            "--remove-source-files\n";

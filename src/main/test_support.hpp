@@ -10,13 +10,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "main/constants.hpp"
 
 #include "support/temp_dir.hpp"
 
@@ -107,6 +114,95 @@ class OutputDirLock {
 
   private:
     int fd_;
+};
+
+// Waits up to 20 s for a file to appear at `path`; false if it does not.
+inline bool wait_for_file(const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(path)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A directory "bin" holding an executable "rsync" that writes its arguments, one per
+// line, to record/args, waits until record/release exists (30 s at most), then creates
+// record/ended.
+class StandIn {
+  public:
+    StandIn() {
+        std::filesystem::create_directories(bin_dir());
+        std::filesystem::create_directories(record_dir());
+        write_text(program(),
+                   "#!/bin/sh\n"
+                   "PATH=/usr/bin:/bin\n"
+                   "record='" +
+                       record_dir() +
+                       "'\n"
+                       "printf '%s\\n' \"$@\" > \"$record/args.tmp\"\n"
+                       "mv \"$record/args.tmp\" \"$record/args\"\n"
+                       "i=0\n"
+                       "while [ ! -e \"$record/release\" ] && [ $i -lt 600 ]; do\n"
+                       "  sleep 0.05; i=$((i+1))\n"
+                       "done\n"
+                       ": > \"$record/ended\"\n");
+        std::filesystem::permissions(program(), std::filesystem::perms::owner_all);
+    }
+    std::string bin_dir() const { return dir_.path() + "/bin"; }
+    std::string program() const { return bin_dir() + "/rsync"; }
+    std::string record_dir() const { return dir_.path() + "/record"; }
+    bool started() const { return std::filesystem::exists(record_dir() + "/args"); }
+    bool ended() const { return std::filesystem::exists(record_dir() + "/ended"); }
+    // The arguments the stand-in was given, once it has written them.
+    std::string wait_for_arguments() const {
+        return wait_for_file(record_dir() + "/args") ? read_text(record_dir() + "/args") : "";
+    }
+    void release() const { write_text(record_dir() + "/release", ""); }
+    bool wait_until_ended() const { return wait_for_file(record_dir() + "/ended"); }
+
+  private:
+    TempDir dir_;
+};
+
+// Runs the program built with its notes root at SKELDA_FIXTURE_NOTES_ROOT. Whatever lies
+// at the output directory before the test is moved aside and put back afterwards.
+class RealProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        struct stat info {};
+        if (::lstat(entry_.c_str(), &info) == 0) {
+            ASSERT_EQ(::rename(entry_.c_str(), saved_.c_str()), 0) << "cannot move " << entry_;
+            moved_ = true;
+        }
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_ + "images");
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(entry_);
+        if (moved_)
+            ::rename(saved_.c_str(), entry_.c_str());
+        std::filesystem::remove_all(root_);
+    }
+    void note(const std::string& relative, const std::string& content) {
+        std::filesystem::create_directories(std::filesystem::path(root_ + relative).parent_path());
+        write_text(root_ + relative, content);
+    }
+    std::set<std::string> output_files() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(out_))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    ProgramRun build() { return run_program(SKELDA_FIXTURE_BINARY, {"skelda", "build"}); }
+
+    OutputDirLock lock_;
+    const std::string out_ = std::string(OUTPUT_DIR);
+    const std::string entry_ = out_.substr(0, out_.size() - 1);
+    const std::string saved_ = entry_ + ".saved-by-test-" + std::to_string(::getpid());
+    const std::string root_ = SKELDA_FIXTURE_NOTES_ROOT;
+    bool moved_ = false;
 };
 
 }  // namespace skelda::testing

@@ -1,0 +1,41 @@
+#include "main/output_lock.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "main/constants.hpp"
+
+namespace skelda {
+
+OutputLock::~OutputLock() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+Result<std::optional<OutputLock>> OutputLock::take(const std::string& output_dir) {
+    const int fd = ::open(output_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::optional<OutputLock>();
+        return std::unexpected(os_error(errno));
+    }
+    OutputLock lock(fd);
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+        if (errno == EWOULDBLOCK) {
+            return std::unexpected(Error{"another " + std::string(PROGRAM_NAME) +
+                                             " build or push is using " + output_dir +
+                                             ": wait for it to finish",
+                                         {}});
+        }
+        return std::unexpected(os_error(errno));
+    }
+    return std::optional<OutputLock>(std::move(lock));
+}
+
+}  // namespace skelda
