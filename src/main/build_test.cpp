@@ -22,6 +22,7 @@
 #include "main/test_support.hpp"
 #include "support/console_lines.hpp"
 #include "support/lines.hpp"
+#include "support/other_user.hpp"
 #include "template/template.hpp"
 #include "types/asset/embedded_assets.hpp"
 
@@ -31,7 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 
-constexpr uid_t NOBODY = 65534;
 std::multiset<std::string> as_set(const std::vector<std::string>& lines) {
     return {lines.begin(), lines.end()};
 }
@@ -45,20 +45,6 @@ std::set<std::string> embedded_names() {
 
 std::set<std::string> with_embedded(std::set<std::string> names) {
     names.merge(embedded_names());
-    return names;
-}
-
-// The names of a directory in the order the operating system lists them, which is the
-// order of the walk.
-std::vector<std::string> listing(const std::string& dir) {
-    std::vector<std::string> names;
-    DIR* d = ::opendir(dir.c_str());
-    while (const dirent* e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(d);
     return names;
 }
 

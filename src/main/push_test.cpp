@@ -16,6 +16,7 @@
 #include "main/build_config.hpp"
 #include "main/constants.hpp"
 #include "main/test_support.hpp"
+#include "support/other_user.hpp"
 #include "types/output_dir_guard.hpp"
 
 namespace skelda {
@@ -24,7 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 
-constexpr uid_t NOBODY = 65534;
 constexpr std::string_view TARGET = "jdr@example.org:/opt/jdr";
 
 std::string expected_arguments(const std::string& output_dir, std::string_view target) {

@@ -25,22 +25,12 @@
 
 #include "main/constants.hpp"
 
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 
 extern char** environ;
 
 namespace skelda::testing {
-
-inline void write_text(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-inline std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 struct ProgramRun {
     std::string out;

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "support/lines.hpp"
+#include "support/occurrences.hpp"
 #include "template/tag_hue.hpp"
 
 namespace skelda {
 namespace {
 
+using testing::count_of;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -25,15 +27,6 @@ std::uint64_t fnv1a(std::string_view text) {
         h *= 0x100000001b3u;
     }
     return h;
-}
-
-std::size_t count(std::string_view text, std::string_view needle) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(needle); at != std::string_view::npos;
-         at = text.find(needle, at + needle.size())) {
-        ++n;
-    }
-    return n;
 }
 
 std::string render_quietly(const Template& value) {
@@ -78,9 +71,9 @@ TEST(TemplateTexts, AreByteForByteTheReviewedTexts) {
         EXPECT_THAT(std::string(c.text), EndsWith("\n"));
         EXPECT_EQ(c.text.find('\t'), std::string_view::npos);
         for (const auto& [placeholder, n] : c.placeholders) {
-            EXPECT_EQ(count(c.text, placeholder), n) << placeholder;
+            EXPECT_EQ(count_of(c.text, placeholder), n) << placeholder;
         }
-        EXPECT_EQ(count(c.text, "{{"), count(c.text, "}}"));
+        EXPECT_EQ(count_of(c.text, "{{"), count_of(c.text, "}}"));
     }
 }
 
@@ -88,9 +81,9 @@ TEST(TemplateTexts, PageHasSixtyOneLinesAndItsOwnIcon) {
     EXPECT_TRUE(PAGE_TEMPLATE.ends_with('\n')) << "text does not end with a line break";
     const std::vector<std::string> lines = testing::split_lines(PAGE_TEMPLATE);
     ASSERT_EQ(lines.size(), 61u);
-    EXPECT_EQ(count(PAGE_TEMPLATE, "{{ content }}"), 1u);
+    EXPECT_EQ(count_of(PAGE_TEMPLATE, "{{ content }}"), 1u);
     EXPECT_EQ(PAGE_TEMPLATE.find('\t'), std::string_view::npos);
-    EXPECT_EQ(count(PAGE_TEMPLATE, "{{"), 1u);
+    EXPECT_EQ(count_of(PAGE_TEMPLATE, "{{"), 1u);
 
     std::string without_icon;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -120,7 +113,7 @@ TEST(TemplateTexts, PageHasSixtyOneLinesAndItsOwnIcon) {
     for (const unsigned char c : data) {
         EXPECT_LT(c, 0x80u) << "the data URL is ASCII";
     }
-    EXPECT_EQ(count(data, "%23"), 1u) << "one colour";
+    EXPECT_EQ(count_of(data, "%23"), 1u) << "one colour";
 }
 
 TEST(HeadingId, ReplacesEachBlankAndNothingElse) {
@@ -228,7 +221,7 @@ TEST(Render, SidenoteFillsTheIdBeforeTheDefinition) {
     std::ostringstream console;
     const std::string html = render(Sidenote{"{{ definition }}", "D"}, console);
     EXPECT_THAT(html, StartsWith("<sup id=\"fnref:D\">"));
-    EXPECT_EQ(count(html, "{{"), 0u);
+    EXPECT_EQ(count_of(html, "{{"), 0u);
 }
 
 TEST(Render, PageInsertsContentOnceWithoutRescanning) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/other_user.hpp"
 #include "support/temp_dir.hpp"
 
 namespace skelda {
@@ -15,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t NOBODY = 65534;
+using testing::NOBODY;
 
 class OutputDirGuard : public ::testing::Test {
   protected:

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
+#include "support/other_user.hpp"
 #include "support/temp_dir.hpp"
 
 namespace skelda {
@@ -27,7 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t NOBODY = 65534;
+using testing::listing;
+using testing::NOBODY;
 
 class WalkTest : public ::testing::Test {
   protected:
@@ -44,19 +47,6 @@ std::vector<WalkItem> walk_all(const std::string& root) {
     while (auto item = walk.next())
         items.push_back(*item);
     return items;
-}
-
-// The names of a directory in the order the operating system lists them.
-std::vector<std::string> listing(const std::string& dir) {
-    std::vector<std::string> names;
-    DIR* d = ::opendir(dir.c_str());
-    while (const dirent* e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(d);
-    return names;
 }
 
 TEST_F(WalkTest, PreOrderDepthFirstInListingOrderWithEntryTypes) {

@@ -24,11 +24,13 @@
 #include "main/build.hpp"
 #include "support/console_lines.hpp"
 #include "support/lines.hpp"
+#include "support/occurrences.hpp"
 
 namespace skelda::faults {
 
 using testing::building;
 using testing::copying;
+using testing::count_of;
 using testing::GREEN;
 using testing::missing_page;
 using testing::RESET;

@@ -14,14 +14,6 @@ namespace {
 
 using namespace std::string_literals;
 
-std::size_t count_of(std::string_view text, std::string_view part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string_view::npos;
-         at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
 TEST(HugeNote, NoteOfAHundredMegabytesIsBuilt) {
     // Sections of a heading, a paragraph with a tag and a wiki link to a page that does
     // not exist, and 999 paragraphs of running text with emphasis and an ordinary link.

@@ -23,14 +23,6 @@ std::set<std::string> site_with(std::set<std::string> names) {
     return names;
 }
 
-std::size_t count_of(std::string_view text, std::string_view part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string_view::npos;
-         at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
 TEST(DeepTree, TenThousandFoldersDeepNeitherCrashesNorRunsOutOfDescriptors) {
     // notes/d/d/.../d (10,000 levels) with a note at levels 100 and 1,500, whose paths the
     // system accepts, and one at the bottom, whose path (about 20,000 bytes) it does not.

@@ -14,6 +14,7 @@
 #include "markdown/options.hpp"
 #include "markdown/parser.hpp"
 #include "support/first_difference.hpp"
+#include "support/occurrences.hpp"
 
 namespace skelda {
 namespace {
@@ -30,15 +31,6 @@ std::string render(const std::string& markdown, Dialect dialect) {
     return html;
 }
 
-std::size_t occurrences(const std::string& text, const std::string& piece) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos;
-         at = text.find(piece, at + piece.size())) {
-        ++count;
-    }
-    return count;
-}
-
 void check(const std::string& actual, const Expected& expected) {
     if (expected.is_exact) {
         EXPECT_TRUE(actual == expected.exact) << testing::first_difference(expected.exact, actual);
@@ -50,7 +42,7 @@ void check(const std::string& actual, const Expected& expected) {
         << "ends with: " << actual.substr(actual.size() < 200 ? 0 : actual.size() - 200)
         << "\nexpected: " << expected.suffix;
     if (!expected.counted.empty()) {
-        EXPECT_EQ(occurrences(actual, expected.counted), expected.count)
+        EXPECT_EQ(testing::count_of(actual, expected.counted), expected.count)
             << "occurrences of " << expected.counted;
     }
 }
