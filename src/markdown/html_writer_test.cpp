@@ -6,24 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "support/events.hpp"
+
 namespace skelda {
 namespace {
 
-// Hands out a recorded list of events.
-class VectorSource final : public EventSource {
-  public:
-    explicit VectorSource(std::vector<MdEvent> events) : events_(std::move(events)) {}
-    bool next(MdEvent& event) override {
-        if (position_ == events_.size())
-            return false;
-        event = events_[position_++];
-        return true;
-    }
-
-  private:
-    std::vector<MdEvent> events_;
-    std::size_t position_ = 0;
-};
+using testing::close;
+using testing::end_heading;
+using testing::END_P;
+using testing::footnote_ref;
+using testing::heading;
+using testing::link;
+using testing::open;
+using testing::P;
+using testing::raw_html;
+using testing::text;
+using testing::VectorSource;
 
 std::string html_of(std::vector<MdEvent> events) {
     VectorSource source(std::move(events));
@@ -32,24 +30,6 @@ std::string html_of(std::vector<MdEvent> events) {
     return out;
 }
 
-MdEvent open(Element element, ElementData data = {}) {
-    return MdEvent::open(element, data);
-}
-MdEvent close(Element element, ElementData data = {}) {
-    return MdEvent::close(element, data);
-}
-MdEvent text(std::string_view value) {
-    return MdEvent::of(EventKind::Text, value);
-}
-MdEvent raw_html(std::string_view value) {
-    return MdEvent::of(EventKind::RawHtml, value);
-}
-MdEvent footnote_ref(std::string_view label) {
-    return MdEvent::of(EventKind::FootnoteRef, label);
-}
-MdEvent link(LinkKind kind, std::string_view target, std::string_view title = {}) {
-    return open(Element::Link, LinkData{kind, target, title, {}});
-}
 MdEvent image(std::string_view target, std::string_view title = {}) {
     return open(Element::Image, LinkData{LinkKind::Inline, target, title, {}});
 }
@@ -62,15 +42,7 @@ MdEvent list(bool ordered, std::uint64_t start = 1) {
 MdEvent end_list(bool ordered) {
     return close(Element::List, ListData{ordered, 1});
 }
-MdEvent heading(int level) {
-    return open(Element::Heading, HeadingData{level, {}, false, {}, {}});
-}
-MdEvent end_heading(int level) {
-    return close(Element::Heading, HeadingData{level, {}, false, {}, {}});
-}
 
-const MdEvent P = open(Element::Paragraph);
-const MdEvent END_P = close(Element::Paragraph);
 const MdEvent SOFT = MdEvent::of(EventKind::SoftBreak);
 const MdEvent HARD = MdEvent::of(EventKind::HardBreak);
 const MdEvent RULE = MdEvent::of(EventKind::ThematicBreak);

@@ -15,6 +15,7 @@
 #include "markdown/html_writer.hpp"
 #include "markdown/parser.hpp"
 #include "support/console_lines.hpp"
+#include "support/events.hpp"
 #include "support/temp_dir.hpp"
 
 namespace skelda {
@@ -26,23 +27,18 @@ void PrintTo(const TocEntry& entry, std::ostream* out) {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Hands out a recorded list of events.
-class VectorSource final : public EventSource {
-  public:
-    explicit VectorSource(std::vector<MdEvent> events) : events_(std::move(events)) {}
-    bool next(MdEvent& event) override {
-        if (position_ == events_.size()) {
-            return false;
-        }
-        event = events_[position_++];
-        return true;
-    }
-
-  private:
-    std::vector<MdEvent> events_;
-    std::size_t position_ = 0;
-};
+using testing::close;
+using testing::code_span;
+using testing::end_heading;
+using testing::END_P;
+using testing::footnote_ref;
+using testing::heading;
+using testing::image;
+using testing::link;
+using testing::open;
+using testing::P;
+using testing::text;
+using testing::VectorSource;
 
 // Counts what passes through, to prove one event out for each event in.
 class CountingSource final : public EventSource {
@@ -59,39 +55,10 @@ class CountingSource final : public EventSource {
     EventSource& inner_;
 };
 
-MdEvent open(Element element, ElementData data = {}) {
-    return MdEvent::open(element, data);
-}
-MdEvent close(Element element, ElementData data = {}) {
-    return MdEvent::close(element, data);
-}
-MdEvent text(std::string_view value) {
-    return MdEvent::of(EventKind::Text, value);
-}
-MdEvent code_span(std::string_view value) {
-    return MdEvent::of(EventKind::CodeSpan, value);
-}
-MdEvent footnote_ref(std::string_view label) {
-    return MdEvent::of(EventKind::FootnoteRef, label);
-}
-MdEvent link(LinkKind kind, std::string_view target, std::string_view title = {}) {
-    return open(Element::Link, LinkData{kind, target, title, {}});
-}
-MdEvent image(LinkKind kind, std::string_view target, std::string_view title = {}) {
-    return open(Element::Image, LinkData{kind, target, title, {}});
-}
-MdEvent heading(int level) {
-    return open(Element::Heading, HeadingData{level, {}, false, {}, {}});
-}
-MdEvent end_heading(int level) {
-    return close(Element::Heading, HeadingData{level, {}, false, {}, {}});
-}
 MdEvent footnote_definition(std::string_view label) {
     return open(Element::FootnoteDefinition, FootnoteDefinitionData{label});
 }
 
-const MdEvent P = open(Element::Paragraph);
-const MdEvent END_P = close(Element::Paragraph);
 const MdEvent EM = open(Element::Emphasis);
 const MdEvent END_EM = close(Element::Emphasis);
 const MdEvent END_LINK = close(Element::Link);
