@@ -63,7 +63,25 @@ class BlockBuilder {
     std::string_view rest_at(std::size_t at) const {
         return line_.substr(at < line_.size() ? at : line_.size());
     }
-    void find_next_nonspace();
+    // The first character after the blanks at the cursor, its column, and the indentation
+    // in columns. The result stays valid while the cursor moves within those blanks, so
+    // that containers nested in deep indentation do not rescan it.
+    void find_next_nonspace() {
+        if (first_nonspace_ > offset_) {
+            indent_ = first_nonspace_column_ - column_;
+            blank_ = first_nonspace_ >= line_.size();
+            return;
+        }
+        if (offset_ < line_.size() && line_[offset_] != ' ' && line_[offset_] != '\t') {
+            first_nonspace_ = offset_;  // the common case: no blank at the cursor
+            first_nonspace_column_ = column_;
+            indent_ = 0;
+            blank_ = false;
+            return;
+        }
+        scan_blanks();
+    }
+    void scan_blanks();
     bool skip_blank_matchers(std::size_t& matched);
     void push_open(std::uint32_t index);
     void refresh_open_entry(std::size_t depth);

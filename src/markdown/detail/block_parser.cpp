@@ -54,22 +54,8 @@ constexpr std::array<bool, 256> BLOCK_START_BYTES = make_block_start_bytes();
 
 }  // namespace
 
-// The first character after the blanks at the cursor, its column, and the indentation in
-// columns. The result stays valid while the cursor moves within those blanks, so that
-// containers nested in deep indentation do not rescan it.
-void BlockBuilder::find_next_nonspace() {
-    if (first_nonspace_ > offset_) {
-        indent_ = first_nonspace_column_ - column_;
-        blank_ = first_nonspace_ >= line_.size();
-        return;
-    }
-    if (offset_ < line_.size() && line_[offset_] != ' ' && line_[offset_] != '\t') {
-        first_nonspace_ = offset_;  // the common case: no blank at the cursor
-        first_nonspace_column_ = column_;
-        indent_ = 0;
-        blank_ = false;
-        return;
-    }
+// find_next_nonspace when blanks lie at the cursor.
+void BlockBuilder::scan_blanks() {
     std::size_t i = offset_;
     std::size_t col = column_;
     std::size_t chars_to_tab = TAB_STOP - (column_ % TAB_STOP);

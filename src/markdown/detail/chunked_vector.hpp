@@ -22,19 +22,35 @@ class ChunkedVector {
     T& back() { return (*this)[size_ - 1]; }
 
     void push_back(const T& value) {
-        if (size_ == chunks_.size() * CHUNK)
-            chunks_.push_back(std::make_unique<T[]>(CHUNK));
-        (*this)[size_++] = value;
+        if (tail_ == tail_end_) [[unlikely]]
+            find_room();
+        *tail_++ = value;
+        ++size_;
     }
-    void pop_back() { --size_; }
+    void pop_back() { shrink_to(size_ - 1); }
     // Keeps the first `count` elements; `count` must not exceed size().
-    void shrink_to(std::size_t count) { size_ = count; }
+    void shrink_to(std::size_t count) {
+        size_ = count;
+        tail_ = tail_end_ = nullptr;  // found again by the next push_back
+    }
     // Forgets every element; the chunks stay for the next ones.
-    void clear() { size_ = 0; }
+    void clear() { shrink_to(0); }
 
   private:
+    // Points tail_ at the slot of element size_, in a chunk kept or added.
+    void find_room() {
+        if (size_ / CHUNK == chunks_.size())
+            chunks_.push_back(std::make_unique<T[]>(CHUNK));
+        T* chunk = chunks_[size_ / CHUNK].get();
+        tail_ = chunk + size_ % CHUNK;
+        tail_end_ = chunk + CHUNK;
+    }
+
     std::vector<std::unique_ptr<T[]>> chunks_;
     std::size_t size_ = 0;
+    // Where the next element goes and the end of its chunk; both null when unknown.
+    T* tail_ = nullptr;
+    T* tail_end_ = nullptr;
 };
 
 }  // namespace skelda
