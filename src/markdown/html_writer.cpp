@@ -19,6 +19,22 @@ namespace {
 
 using namespace std::string_view_literals;
 
+// Appends `size` bytes at `data` to `out`, with the copy inlined: a literal's few bytes
+// take a store or two instead of the library's call.
+inline void append_bytes(std::string& out, const char* data, std::size_t size) {
+    if (size == 0)
+        return;  // an empty view may have no bytes at all to copy from
+    const std::size_t length = out.size();
+    out.resize_and_overwrite(length + size, [data, size, length](char* buffer, std::size_t) {
+        std::memcpy(buffer + length, data, size);
+        return length + size;
+    });
+}
+
+inline void append_bytes(std::string& out, std::string_view text) {
+    append_bytes(out, text.data(), text.size());
+}
+
 // Byte classes of the three escapers: 0 means "copy as it is"; anything else selects the
 // replacement. One table lookup per byte lets plain runs go out in a single append.
 enum : std::uint8_t { COPY = 0, AMP, LT, GT, QUOT, APOS, PERCENT_ENCODE };
@@ -71,11 +87,11 @@ void escape_runs(std::string_view text, const std::array<std::uint8_t, 256>& cla
         const std::uint8_t byte_class = classes[static_cast<unsigned char>(data[i])];
         if (byte_class == COPY)
             continue;
-        out.append(data + run_start, i - run_start);
+        append_bytes(out, data + run_start, i - run_start);
         replace(byte_class, static_cast<unsigned char>(data[i]), out);
         run_start = i + 1;
     }
-    out.append(data + run_start, size - run_start);
+    append_bytes(out, data + run_start, size - run_start);
 }
 
 // Whether one of the 8 bytes of `word` is one of `Special` (exact: the zero-byte test
@@ -106,7 +122,7 @@ void escape_markup(std::string_view text, const std::array<std::uint8_t, 256>& c
                    std::string& out) {
     if (text.size() < 16) {
         if (text.size() >= 8 && !short_text_has_byte<Special...>(text.data(), text.size())) {
-            out.append(text);
+            append_bytes(out, text);
             return;
         }
         escape_runs(text, classes, out, replace_markup);
@@ -117,7 +133,7 @@ void escape_markup(std::string_view text, const std::array<std::uint8_t, 256>& c
     const char* end = at + text.size();
     for (;;) {
         const char* special = find_byte_of_long<Special...>(begin, at, end);
-        out.append(at, static_cast<std::size_t>(special - at));
+        append_bytes(out, at, static_cast<std::size_t>(special - at));
         if (special == end)
             return;
         replace_markup(classes[static_cast<unsigned char>(*special)],
@@ -129,19 +145,19 @@ void escape_markup(std::string_view text, const std::array<std::uint8_t, 256>& c
 void replace_markup(std::uint8_t byte_class, unsigned char, std::string& out) {
     switch (byte_class) {
         case AMP:
-            out.append("&amp;"sv);
+            append_bytes(out, "&amp;"sv);
             break;
         case LT:
-            out.append("&lt;"sv);
+            append_bytes(out, "&lt;"sv);
             break;
         case GT:
-            out.append("&gt;"sv);
+            append_bytes(out, "&gt;"sv);
             break;
         case QUOT:
-            out.append("&quot;"sv);
+            append_bytes(out, "&quot;"sv);
             break;
         default:
-            out.append("&#39;"sv);
+            append_bytes(out, "&#39;"sv);
             break;
     }
 }
@@ -150,14 +166,14 @@ void replace_url(std::uint8_t byte_class, unsigned char byte, std::string& out) 
     static constexpr char HEX[] = "0123456789ABCDEF";
     switch (byte_class) {
         case AMP:
-            out.append("&amp;"sv);
+            append_bytes(out, "&amp;"sv);
             break;
         case APOS:
-            out.append("&#x27;"sv);
+            append_bytes(out, "&#x27;"sv);
             break;
         default: {
             const char encoded[3] = {'%', HEX[byte >> 4], HEX[byte & 0xF]};
-            out.append(encoded, 3);
+            append_bytes(out, encoded, 3);
         }
     }
 }
@@ -165,7 +181,7 @@ void replace_url(std::uint8_t byte_class, unsigned char byte, std::string& out) 
 void append_number(std::uint64_t number, std::string& out) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, number);
-    out.append(digits, result.ptr);
+    append_bytes(out, digits, static_cast<std::size_t>(result.ptr - digits));
 }
 
 // Footnote label to number, numbers given in order of first use from 1.
@@ -252,7 +268,7 @@ class HtmlWriter {
   private:
     // Appends a literal; whether the output now ends a line follows its last byte.
     void literal(std::string_view text) {
-        out_.append(text);
+        append_bytes(out_, text);
         at_line_start_ = text.back() == '\n';
     }
 
@@ -266,7 +282,7 @@ class HtmlWriter {
     void raw(std::string_view text) {
         if (text.empty())
             return;
-        out_.append(text);
+        append_bytes(out_, text);
         at_line_start_ = text.back() == '\n';
     }
 
@@ -298,17 +314,17 @@ class HtmlWriter {
             case EventKind::Text:
                 break;
             case EventKind::CodeSpan:
-                out_.append("<code>"sv);
+                append_bytes(out_, "<code>"sv);
                 escape_text(event.text, out_);
                 literal("</code>");
                 break;
             case EventKind::MathInline:
-                out_.append("<span class=\"math math-inline\">"sv);
+                append_bytes(out_, "<span class=\"math math-inline\">"sv);
                 escape_attribute(event.text, out_);
                 literal("</span>");
                 break;
             case EventKind::MathDisplay:
-                out_.append("<span class=\"math math-display\">"sv);
+                append_bytes(out_, "<span class=\"math math-display\">"sv);
                 escape_attribute(event.text, out_);
                 literal("</span>");
                 break;
@@ -317,9 +333,9 @@ class HtmlWriter {
                 raw(event.text);
                 break;
             case EventKind::FootnoteRef:
-                out_.append("<sup class=\"footnote-reference\"><a href=\"#"sv);
+                append_bytes(out_, "<sup class=\"footnote-reference\"><a href=\"#"sv);
                 escape_attribute(event.text, out_);
-                out_.append("\">"sv);
+                append_bytes(out_, "\">"sv);
                 append_number(footnote_number(event.text), out_);
                 literal("</a></sup>");
                 break;
@@ -343,7 +359,7 @@ class HtmlWriter {
     void block_id(std::string_view id) {
         if (id.empty())
             return;
-        out_.append(" id=\""sv);
+        append_bytes(out_, " id=\""sv);
         escape_attribute(id, out_);
         out_.push_back('"');
     }
@@ -364,13 +380,13 @@ class HtmlWriter {
         if (quote.callout.empty()) {
             prefixed("<blockquote");
             block_id(quote.block_id);
-            out_.append(alert_class(quote.alert));
+            append_bytes(out_, alert_class(quote.alert));
             literal(">\n");
             return;
         }
         prefixed(quote.fold == CalloutFold::None ? "<div" : "<details");
         block_id(quote.block_id);
-        out_.append(" class=\"callout\" data-callout=\""sv);
+        append_bytes(out_, " class=\"callout\" data-callout=\""sv);
         escape_attribute(quote.callout, out_);
         literal(quote.fold == CalloutFold::Open ? "\" open>\n" : "\">\n");
     }
@@ -397,16 +413,16 @@ class HtmlWriter {
                     out_.push_back('\n');
                 const std::string_view language = code.fenced ? code_language(code.info) : "";
                 if (!code.block_id.empty()) {
-                    out_.append("<pre"sv);
+                    append_bytes(out_, "<pre"sv);
                     block_id(code.block_id);
                     out_.push_back('>');
                 } else {
-                    out_.append("<pre>"sv);
+                    append_bytes(out_, "<pre>"sv);
                 }
                 if (language.empty()) {
                     literal("<code>");
                 } else {
-                    out_.append("<code class=\"language-"sv);
+                    append_bytes(out_, "<code class=\"language-"sv);
                     escape_attribute(language, out_);
                     literal("\">");
                 }
@@ -420,7 +436,7 @@ class HtmlWriter {
                     prefixed(list.ordered ? "<ol" : "<ul");
                     block_id(list.block_id);
                     if (list.ordered && list.start != 1) {
-                        out_.append(" start=\""sv);
+                        append_bytes(out_, " start=\""sv);
                         append_number(list.start, out_);
                         out_.push_back('"');
                     }
@@ -443,7 +459,7 @@ class HtmlWriter {
                 const std::string_view label = data_of<FootnoteDefinitionData>(event).label;
                 prefixed("<div class=\"footnote-definition\" id=\"");
                 escape_attribute(label, out_);
-                out_.append("\"><sup class=\"footnote-definition-label\">"sv);
+                append_bytes(out_, "\"><sup class=\"footnote-definition-label\">"sv);
                 append_number(footnote_number(label), out_);
                 literal("</sup>");
                 break;
@@ -464,7 +480,7 @@ class HtmlWriter {
                 in_table_head_ = false;
                 cell_index_ = 0;
                 if (!table.block_id.empty()) {
-                    out_.append("<table"sv);
+                    append_bytes(out_, "<table"sv);
                     block_id(table.block_id);
                     literal(">");
                 } else {
@@ -482,7 +498,7 @@ class HtmlWriter {
                 literal("<tr>");
                 break;
             case Element::TableCell:
-                out_.append(in_table_head_ ? "<th" : "<td");
+                append_bytes(out_, in_table_head_ ? "<th" : "<td");
                 literal(alignment_attribute(
                     cell_index_ < alignments_.size() ? alignments_[cell_index_] : Alignment::None));
                 break;
@@ -506,10 +522,11 @@ class HtmlWriter {
                 break;
             case Element::Link: {
                 const LinkData& link = data_of<LinkData>(event);
-                out_.append(link.kind == LinkKind::Email ? "<a href=\"mailto:" : "<a href=\"");
+                append_bytes(out_,
+                             link.kind == LinkKind::Email ? "<a href=\"mailto:" : "<a href=\"");
                 escape_url(link.target, out_);
                 if (!link.title.empty()) {
-                    out_.append("\" title=\""sv);
+                    append_bytes(out_, "\" title=\""sv);
                     escape_attribute(link.title, out_);
                 }
                 literal("\">");
@@ -528,12 +545,12 @@ class HtmlWriter {
         prefixed("<");
         append_level_tag(heading.level);
         if (heading.has_id) {
-            out_.append(" id=\""sv);
+            append_bytes(out_, " id=\""sv);
             escape_attribute(heading.id, out_);
             out_.push_back('"');
         }
         if (!heading.classes.empty()) {
-            out_.append(" class=\""sv);
+            append_bytes(out_, " class=\""sv);
             bool first = true;
             for (std::string_view name : heading.classes) {
                 if (!first)
@@ -546,7 +563,7 @@ class HtmlWriter {
         for (const HeadingAttribute& attribute : heading.attributes) {
             out_.push_back(' ');
             escape_attribute(attribute.name, out_);
-            out_.append("=\""sv);
+            append_bytes(out_, "=\""sv);
             if (attribute.has_value)
                 escape_attribute(attribute.value, out_);
             out_.push_back('"');
@@ -567,7 +584,7 @@ class HtmlWriter {
                 literal("</p>\n");
                 break;
             case Element::Heading:
-                out_.append("</"sv);
+                append_bytes(out_, "</"sv);
                 append_level_tag(data_of<HeadingData>(event).level);
                 literal(">\n");
                 break;
@@ -656,9 +673,9 @@ class HtmlWriter {
     void write_image(const LinkData& image) {
         // Copied: the title is written after the content, when the view may be gone.
         image_title_.assign(image.title);
-        out_.append("<img src=\""sv);
+        append_bytes(out_, "<img src=\""sv);
         escape_url(image.target, out_);
-        out_.append("\" alt=\""sv);
+        append_bytes(out_, "\" alt=\""sv);
         std::size_t depth = 0;
         MdEvent event;
         while (events_.next(event)) {
@@ -682,9 +699,9 @@ class HtmlWriter {
                     out_.push_back('$');
                     continue;
                 case EventKind::MathDisplay:
-                    out_.append("$$"sv);
+                    append_bytes(out_, "$$"sv);
                     escape_attribute(event.text, out_);
-                    out_.append("$$"sv);
+                    append_bytes(out_, "$$"sv);
                     continue;
                 case EventKind::RawHtml:
                     continue;
@@ -699,13 +716,13 @@ class HtmlWriter {
                     out_.push_back(']');
                     continue;
                 case EventKind::TaskMarker:
-                    out_.append(event.checked ? "[x]" : "[ ]");
+                    append_bytes(out_, event.checked ? "[x]" : "[ ]");
                     continue;
             }
             break;  // the image's own Close
         }
         if (!image_title_.empty()) {
-            out_.append("\" title=\""sv);
+            append_bytes(out_, "\" title=\""sv);
             escape_attribute(image_title_, out_);
         }
         literal("\" />");
@@ -741,7 +758,22 @@ void escape_attribute(std::string_view text, std::string& out) {
 }
 
 void escape_url(std::string_view text, std::string& out) {
-    escape_runs(text, URL_CLASSES, out, replace_url);
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    const char* run = at;
+    while (at < end) {
+        at = skip_url_bytes(at, end);
+        if (at == end)
+            break;
+        const auto byte = static_cast<unsigned char>(*at);
+        if (URL_CLASSES[byte] != COPY) {
+            append_bytes(out, run, static_cast<std::size_t>(at - run));
+            replace_url(URL_CLASSES[byte], byte, out);
+            run = at + 1;
+        }
+        ++at;
+    }
+    append_bytes(out, run, static_cast<std::size_t>(end - run));
 }
 
 }  // namespace skelda

@@ -518,5 +518,26 @@ TEST(Escape, AppendsEscapedForms) {
     }
 }
 
+// Long texts are escaped sixteen bytes at a time, short ones byte by byte: every byte, at
+// the start of a sixteen-byte piece, inside one or in the last bytes read in one piece,
+// must come out as it does alone.
+TEST(Escape, EveryByteComesOutAsAloneInLongTexts) {
+    for (auto escape : {escape_text, escape_attribute, escape_url}) {
+        for (int value = 0; value < 256; ++value) {
+            const std::string byte(1, static_cast<char>(value));
+            std::string alone;
+            escape(byte, alone);
+            for (std::size_t before : {0u, 7u, 15u, 16u, 21u}) {
+                const std::string padding_before(before, 'a');
+                const std::string padding_after(40 - before, 'a');
+                std::string out;
+                escape(padding_before + byte + padding_after, out);
+                EXPECT_EQ(out, padding_before + alone + padding_after)
+                    << "byte " << value << " after " << before;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace skelda

@@ -1,7 +1,8 @@
 // Finding the next byte of a small set in a text, sixteen bytes at a time where the
 // machine has SSE2 (every x86-64 does), one at a time elsewhere. Internal to the engine:
 // the line scan of the block phase, the escaping of the writer, the dollar index of math,
-// the whitespace count of superscript and subscript.
+// the whitespace count of superscript and subscript, the destinations of links and their
+// escaping.
 #pragma once
 
 #include <cstddef>
@@ -71,6 +72,62 @@ inline const char* find_byte_of_long(const char* begin, const char* at, const ch
 #else
     return find_byte_of<Bytes...>(at, end);
 #endif
+}
+
+// Skips, sixteen at a time while sixteen remain, the bytes of [at, end) that neither end
+// nor interrupt a link destination (anything but a space or control character, DEL, a
+// backslash and a parenthesis); returns the first byte it did not skip, `end` included.
+inline const char* skip_destination_bytes(const char* at, const char* end) {
+#if defined(__SSE2__)
+    while (end - at >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i space = _mm_set1_epi8(0x20);
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(chunk, space), space);
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(control, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(0x7F))),
+                         _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\\')),
+                                      _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('(')),
+                                                   _mm_cmpeq_epi8(chunk, _mm_set1_epi8(')')))));
+        if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops)))
+            return at + __builtin_ctz(mask);
+        at += 16;
+    }
+#endif
+    (void)end;
+    return at;
+}
+
+// Skips, sixteen at a time while sixteen remain, the bytes of [at, end) that a URL keeps
+// as they are: ASCII letters, digits and the punctuation other than " & ' < > [ \\ ] ` { |
+// } and DEL. Returns the first byte it did not skip, `end` included.
+inline const char* skip_url_bytes(const char* at, const char* end) {
+#if defined(__SSE2__)
+    auto in_range = [](__m128i chunk, char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8(static_cast<char>(low - 1))),
+                             _mm_cmplt_epi8(chunk, _mm_set1_epi8(static_cast<char>(high + 1))));
+    };
+    while (end - at >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        // Signed: the bytes of multi-byte characters are negative, below the space.
+        const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(chunk, _mm_set1_epi8(0x21)),
+                                             _mm_cmpeq_epi8(chunk, _mm_set1_epi8(0x7F)));
+        const __m128i brackets = _mm_or_si128(in_range(chunk, '[', ']'), in_range(chunk, '{', '}'));
+        const __m128i quotes =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')),
+                                      _mm_cmpeq_epi8(chunk, _mm_set1_epi8('&'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\'')),
+                                      _mm_cmpeq_epi8(chunk, _mm_set1_epi8('`'))));
+        const __m128i angles = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('<')),
+                                            _mm_cmpeq_epi8(chunk, _mm_set1_epi8('>')));
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(outside, brackets), _mm_or_si128(quotes, angles));
+        if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stops)))
+            return at + __builtin_ctz(mask);
+        at += 16;
+    }
+#endif
+    (void)end;
+    return at;
 }
 
 }  // namespace skelda

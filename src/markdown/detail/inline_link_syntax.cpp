@@ -1,5 +1,6 @@
 #include "markdown/detail/inline_link_syntax.hpp"
 
+#include "markdown/detail/byte_search.hpp"
 #include "markdown/detail/unicode.hpp"
 
 namespace skelda {
@@ -54,6 +55,10 @@ std::size_t scan_link_destination(std::string_view text, std::size_t pos, TextRa
     int depth = 0;
     std::size_t i = pos;
     while (i < text.size()) {
+        i = static_cast<std::size_t>(
+            skip_destination_bytes(text.data() + i, text.data() + text.size()) - text.data());
+        if (i == text.size())
+            break;
         auto c = static_cast<unsigned char>(text[i]);
         if (c <= 0x20 || c == 0x7F)
             break;
