@@ -91,6 +91,7 @@ class BlockBuilder {
     // Lines.
     std::size_t scan_metadata(std::size_t pos);
     void process_line(std::string_view line, bool followed_by_lf);
+    bool take_top_level_line(std::string_view line);
 
     bool continue_container(std::size_t depth, bool& line_done);
     void open_new_blocks(std::uint32_t& container, bool& line_done);

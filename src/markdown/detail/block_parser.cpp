@@ -412,6 +412,8 @@ void BlockBuilder::process_line(std::string_view line, bool followed_by_lf) {
     first_nonspace_column_ = 0;
     pending_blank_ = blank_node_;
     blank_node_ = NO_NODE;
+    if (open_.size() <= 2 && take_top_level_line(line))
+        return;
 
     // 1. The open blocks that the line continues.
     bool line_done = false;
@@ -469,6 +471,41 @@ void BlockBuilder::process_line(std::string_view line, bool followed_by_lf) {
         }
     }
     first_line_footnote_ = NO_NODE;
+}
+
+// The two lines that make most of running text, taken as the steps below would take them
+// but without their tests: an empty line under the document or a paragraph of it, and a
+// line that continues such a paragraph, not indented and with a first character that can
+// start no block. Returns false for any other line.
+bool BlockBuilder::take_top_level_line(std::string_view line) {
+    if (footnote_first_line_ != NO_NODE || alert_lazy_ != NO_NODE)
+        return false;
+    const bool in_paragraph = open_.size() == 2 && kind_of(open_[1]) == BlockKind::Paragraph;
+    if (open_.size() == 2 && !in_paragraph)
+        return false;
+    if (line.empty()) {
+        if (in_paragraph)
+            close_tip();
+        blank_ = true;
+        blank_node_ = 0;  // the document
+        pending_blank_ = NO_NODE;
+        previous_line_blank_ = true;
+        return true;
+    }
+    const auto first = static_cast<unsigned char>(line[0]);
+    if (!in_paragraph || first == ' ' || first == '\t' || BLOCK_START_BYTES[first])
+        return false;
+    BlockNode& paragraph = node(open_[1]);
+    // The last line may begin a footnote label that this line ends.
+    if (has(EXT_FOOTNOTES) && paragraph.line_end > paragraph.line_begin &&
+        tree_.lines[paragraph.line_end - 1].starts_with("[^"))
+        return false;
+    push_line(open_[1], line);
+    paragraph.last_line_lazy = false;
+    blank_ = false;
+    pending_blank_ = NO_NODE;
+    previous_line_blank_ = false;
+    return true;
 }
 
 // The rest of the line from depth `matched` on is blank. Lists, items and details with
