@@ -277,6 +277,9 @@ void EventRewriter::follow_text_context(const MdEvent& event) {
         case Element::CodeBlock:
             in_code_block_ = open;
             break;
+        case Element::MetadataBlock:
+            in_metadata_ = open;
+            break;
         case Element::Paragraph:
             in_paragraph_ = open;
             break;
@@ -324,13 +327,15 @@ void EventRewriter::rewrite_text(MdEvent& event) {
 
 // Notes kept in Obsidian keep their tags in place: a text of the running prose shows its
 // tags as tag links; a heading keeps them as words; code and the texts of links, where
-// Obsidian sees no tags, stay as they are.
+// Obsidian sees no tags, stay as they are, and so does the front matter, which the page never
+// shows (a tag link there would be written).
 void EventRewriter::rewrite_obsidian_text(MdEvent& event) {
     const std::string_view text = event.text;
     if (in_heading_) {
         heading_text_ += text;
         event = empty_text();
-    } else if (!in_code_block_ && links_open_ == 0 && tag_matcher_.contains_tag(text)) {
+    } else if (!in_code_block_ && !in_metadata_ && links_open_ == 0 &&
+               tag_matcher_.contains_tag(text)) {
         raw_html(event, text_with_tag_links(text, tag_matcher_));
     }
 }

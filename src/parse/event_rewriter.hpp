@@ -108,6 +108,7 @@ class EventRewriter final : public EventSource {
 
     bool hidden_ = false;
     bool in_code_block_ = false;
+    bool in_metadata_ = false;  // the front matter, never shown
     bool in_query_block_ = false;
     bool in_embed_ = false;  // between the open and the close of `![[target]]`
     bool embed_has_display_ = false;

@@ -70,7 +70,8 @@ TEST_F(ObsidianRewriterTest, TagsStayInPlaceAsTagLinks) {
          "<p>https://x.org/wind-walk#c15 et page#c15, #123</p>\n"},
         // A heading keeps its words, the tag among them.
         {"## Combat #boss\n", "<h2 id='Combat-#boss'>Combat #boss</h2>"},
-        // Code and link texts are left as they are.
+        // Code, the front matter and link texts are left as they are.
+        {"---\ntags: \"#pnj #nain\"\n---\ntexte #x\n", "<p>texte " + chip("#x") + "</p>\n"},
         {"```\n#include <x>\n```\n", "<pre><code>#include &lt;x&gt;\n</code></pre>\n"},
         {"`#code` [#lien](x.html)\n", "<p><code>#code</code> <a href=\"x.html\">#lien</a></p>\n"},
         {"[[Taverne|#bar]]\n",
