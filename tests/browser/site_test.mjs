@@ -5,12 +5,14 @@
 //
 //   node site_test.mjs --builder BUILD_SITE --notes NOTES_DIR --screenshots DIR
 //                      [--label NAME] [--fixture] [--site PREBUILT_DIR] [--run RUN_SCRIPT]
-//                      [--keep]
+//                      [--style NOTES_STYLE] [--keep]
 //
 // --fixture adds the checks that rely on the notes of tests/browser/fixture (a link to a
 // page without an article, a link whose fetch fails, private text that must not show, a
 // note with a long code line, a wide table, sized pictures and alerts).
 // --site reads an already built site instead of building one.
+// --style builds the notes in that notes style (skelda or obsidian) rather than the builder's
+// default, skelda.
 // --run serves the site a second time with the project's `RUN_SCRIPT view` and reads a
 // link preview through it.
 // The Chromium executable is /usr/bin/chromium, or $SKELDA_CHROMIUM.
@@ -48,6 +50,7 @@ function parse_arguments(argv) {
       case '--screenshots': options.screenshots = value(); break;
       case '--label': options.label = value(); break;
       case '--run': options.run = value(); break;
+      case '--style': options.style = value(); break;
       case '--fixture': options.fixture = true; break;
       case '--keep': options.keep = true; break;
       default: throw new Error(`unknown argument ${name}`);
@@ -65,9 +68,10 @@ const with_slash = (directory) => (directory.endsWith('/') ? directory : directo
 // Runs the build twice into the same output directory: the second pass finds every page
 // of the first, so that each wiki link to a published note (and to the tag index, which
 // the first pass writes last) becomes a preview link whatever order the walk takes.
-function build_site(builder, notes, output) {
+function build_site(builder, notes, output, style) {
+  const style_argument = style ? [style] : [];
   for (const pass of [1, 2]) {
-    const run = spawnSync(builder, [with_slash(path.resolve(notes)), with_slash(output)], {
+    const run = spawnSync(builder, [with_slash(path.resolve(notes)), with_slash(output), ...style_argument], {
       encoding: 'utf8',
       timeout: 60000,
     });
@@ -129,7 +133,7 @@ async function main() {
   let browser = null;
   try {
     let site = options.site ? path.resolve(options.site) : path.join(work, 'site');
-    if (!options.site) build_site(options.builder, options.notes, site);
+    if (!options.site) build_site(options.builder, options.notes, site, options.style);
 
     server = new SiteServer(site);
     const origin = await server.start();

@@ -1,6 +1,7 @@
 // Readable in both colour schemes: every piece of text against what lies behind it, from
 // the colours the browser renders, at WCAG AA (4.5:1), tag chips of every hue, the titles
-// of the alerts; links that show without their colour; keyboard focus that shows.
+// of the alerts, the bars of the alerts and callouts; links that show without their colour;
+// keyboard focus that shows.
 
 import path from 'node:path';
 
@@ -79,6 +80,15 @@ const READ_COLOURS = `(() => {
              bar: getComputedStyle(quote).borderLeftStyle + ' ' + getComputedStyle(quote).borderLeftWidth,
              bar_ratio: ratio(rgba(getComputedStyle(quote).borderLeftColor), bg) };
   });
+  const callouts = [...document.querySelectorAll('.callout')].filter(shown).map((callout) => {
+    const title = callout.querySelector(':scope > .callout-title');
+    const bg = background_of(callout.parentElement);
+    const bar = rgba(getComputedStyle(callout).borderLeftColor);
+    return { type: callout.dataset.callout, title: title ? title.textContent.trim().slice(0, 40) : null,
+             title_colour: title ? css(rgba(getComputedStyle(title).color)) : null, bar_colour: css(bar),
+             bar: getComputedStyle(callout).borderLeftStyle + ' ' + getComputedStyle(callout).borderLeftWidth,
+             bar_ratio: ratio(bar, bg) };
+  });
   const links = [...document.querySelectorAll('a[href]:not(.tag)')].filter(shown).map((a) => {
     const style = getComputedStyle(a);
     const around = getComputedStyle(a.parentElement);
@@ -87,7 +97,7 @@ const READ_COLOURS = `(() => {
              bolder: Number(style.fontWeight) >= 600 && Number(around.fontWeight) < 600 };
   });
   const page_background = background_of(document.body);
-  return { texts, alerts, links, page_background: css(page_background), page_luminance: luminance(page_background) };
+  return { texts, alerts, callouts, links, page_background: css(page_background), page_luminance: luminance(page_background) };
 })()`;
 
 // Tag chips of every hue, added to the page where its chips are, measured and removed.
@@ -156,6 +166,15 @@ function check_colours(report, where, found) {
   for (const alert of found.alerts) {
     report.expect(alert.fg === alert.bar_colour,
       `${where}: the ${alert.kind} alert's title is ${alert.fg} and its bar ${alert.bar_colour}`);
+  }
+  // Callouts: a bar that shows, in the colour of the title line.
+  for (const callout of found.callouts) {
+    report.expect(callout.title !== null && callout.title !== '',
+      `${where}: the ${callout.type} callout has no title line`);
+    report.expect(callout.bar.startsWith('solid') && callout.bar_ratio >= OUTLINE_RATIO,
+      `${where}: the ${callout.type} callout has no visible coloured bar (${callout.bar}, contrast ${callout.bar_ratio.toFixed(2)}:1)`);
+    report.expect(callout.title_colour === callout.bar_colour,
+      `${where}: the ${callout.type} callout's title is ${callout.title_colour} and its bar ${callout.bar_colour}`);
   }
   for (const link of found.links) {
     report.expect(link.underlined || link.bolder,
