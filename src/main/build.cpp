@@ -78,8 +78,10 @@ Result<void> write_note(const std::string& output_dir, const PlannedNote& planne
         console << RED << "Page écrasée : " << console_text(output_dir + "/" + planned.page_name)
                 << " (" << shown_path << ")" << RESET << "\n";
     console << outcome.rendered.console;
-    if (auto written = write_page(output_dir, note.path, *outcome.rendered.page); !written)
+    if (auto written = write_named_page(output_dir, planned.page_name, *outcome.rendered.page);
+        !written)
         return written;
+    note.page_name = planned.page_name;
     note.tags = std::move(outcome.rendered.tags);
     std::string().swap(note.content);
     published_notes.push_back(std::move(note));
@@ -153,19 +155,12 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
     if (auto names = list_directory(output_dir))
         listed = std::move(*names);
     const BuildPlan plan = plan_build(paths.notes_root, output_dir, listed, tag_pattern, threads);
-    // Notes of the obsidian style may embed the published notes.
-    std::vector<VaultNote> vault;
-    if (style == NotesStyle::Obsidian) {
-        for (const PlannedNote& note : plan.notes) {
-            if (note.published)
-                vault.push_back(VaultNote{note.path, note.page_name, {}});
-        }
-    }
-    const NoteIndex index(paths.notes_root, std::move(vault));
-    const IndexedEmbeds embeds(index);
+    // Notes of the obsidian style link to and embed the published notes of the plan's index.
+    const bool obsidian = tag_pattern.style() == NotesStyle::Obsidian;
+    const IndexedEmbeds embeds(plan.note_index);
     const BuildContext context{std::move(tag_pattern),
                                SitePages(output_dir, std::move(listed), plan.written_pages()),
-                               &embeds};
+                               obsidian ? &embeds : nullptr, obsidian ? &plan.note_index : nullptr};
     auto published_notes = build_notes(plan, context, console, threads);
     if (!published_notes)
         return std::unexpected(std::move(published_notes.error()));

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "main/build.hpp"
+#include "notejdr/front_matter.hpp"
 #include "notejdr/note.hpp"
 #include "notejdr/post.hpp"
 #include "site/page_names.hpp"
@@ -60,13 +61,41 @@ std::vector<std::string> walk_notes(const std::string& notes_root) {
     return paths;
 }
 
-// The note at `path` as the plan keeps it, or the error of reading it.
-Result<PlannedNote> plan_note(const std::string& path, const TagPattern& tag_pattern) {
+// A note as the plan reads it: what the plan keeps, and the other names its front matter
+// gives it (obsidian style).
+struct NoteRead {
+    PlannedNote planned;
+    std::vector<std::string> aliases;
+};
+
+// The note at `path` as the plan reads it, or the error of reading it.
+Result<NoteRead> plan_note(const std::string& path, const TagPattern& tag_pattern) {
     auto note = read_note(path);
     if (!note)
         return std::unexpected(std::move(note.error()));
-    return PlannedNote{std::move(note->path), page_file_name(path),
-                       !is_for_game_master(note->content, tag_pattern), false};
+    FrontMatter front_matter;
+    if (tag_pattern.style() == NotesStyle::Obsidian)
+        front_matter = read_front_matter(note->content, TagMatcher(tag_pattern));
+    const bool published = !is_for_game_master(note->content, front_matter, tag_pattern);
+    return NoteRead{PlannedNote{std::move(note->path), page_file_name(path), published, false},
+                    std::move(front_matter.aliases)};
+}
+
+// The note index of the published notes of `plan`, whose page names it then gives them.
+void index_published_notes(const std::string& notes_root, BuildPlan& plan,
+                           std::vector<std::vector<std::string>> aliases) {
+    std::vector<VaultNote> published;
+    for (std::size_t i = 0; i < plan.notes.size(); ++i) {
+        if (plan.notes[i].published)
+            published.push_back(
+                VaultNote{plan.notes[i].path, plan.notes[i].page_name, std::move(aliases[i])});
+    }
+    plan.note_index = NoteIndex(notes_root, std::move(published));
+    std::size_t indexed = 0;
+    for (PlannedNote& note : plan.notes) {
+        if (note.published)
+            note.page_name = plan.note_index.page_name(indexed++);
+    }
 }
 
 }  // namespace
@@ -89,21 +118,26 @@ BuildPlan plan_build(const std::string& notes_root, const std::string& output_di
                      const TagPattern& tag_pattern, unsigned threads) {
     const std::vector<std::string> paths = walk_notes(notes_root);
     BuildPlan plan;
-    bool campaign_published = false;
+    std::vector<std::vector<std::string>> aliases;
     // Each note is read and looked at on any thread; the plan takes them in walk order and
     // stops at the first that cannot be read, as a loop over the walk would.
-    run_in_order<Result<PlannedNote>>(
+    run_in_order<Result<NoteRead>>(
         OrderedWorkShape{paths.size(), threads, threads * PLANNED_NOTES_IN_FLIGHT_PER_THREAD},
         [&](std::size_t item) { return plan_note(paths[item], tag_pattern); },
-        [&](std::size_t, Result<PlannedNote>& planned) {
-            if (!planned) {
-                plan.unreadable = std::move(planned.error());
+        [&](std::size_t, Result<NoteRead>& read) {
+            if (!read) {
+                plan.unreadable = std::move(read.error());
                 return false;
             }
-            campaign_published = campaign_published ||
-                                 (planned->published && planned->page_name == CAMPAIGN_PAGE_NAME);
-            plan.notes.push_back(std::move(*planned));
+            plan.notes.push_back(std::move(read->planned));
+            aliases.push_back(std::move(read->aliases));
             return true;
+        });
+    if (tag_pattern.style() == NotesStyle::Obsidian)
+        index_published_notes(notes_root, plan, std::move(aliases));
+    const bool campaign_published =
+        std::any_of(plan.notes.begin(), plan.notes.end(), [](const PlannedNote& note) {
+            return note.published && note.page_name == CAMPAIGN_PAGE_NAME;
         });
     plan.reaches_the_end =
         !plan.unreadable && (campaign_published || campaign_page_left(output_dir, listed));

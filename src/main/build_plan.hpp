@@ -1,7 +1,9 @@
 // What a build will do before it writes any page: every note the walk finds, in walk
 // order, with its page name, whether it is published, and whether its page will be
 // replaced later in the same build; and so every page the build writes. Wiki links are
-// resolved against it, so that a page's links never depend on the order of the walk.
+// resolved against it, so that a page's links never depend on the order of the walk. For
+// notes kept in Obsidian it also holds the names of the published notes (note_index), which
+// give them distinct page names.
 #pragma once
 
 #include <optional>
@@ -9,13 +11,15 @@
 #include <vector>
 
 #include "parse/tag_matcher.hpp"
+#include "site/note_index.hpp"
 #include "types/error.hpp"
 
 namespace skelda {
 
 struct PlannedNote {
     std::string path;       // as the walk produced it
-    std::string page_name;  // page_file_name of the path
+    std::string page_name;  // page_file_name of the path; in the obsidian style, the note
+                            // index's page name for a published note
     bool published = false;
     // Published, and its page will be replaced later in this build: by a later published
     // note with the same page name, by the campaign page's rename to "index.html", or by the
@@ -32,6 +36,8 @@ struct BuildPlan {
     // note can be read, and the campaign page will be there (written by this build, or left
     // by an earlier one).
     bool reaches_the_end = false;
+    // In the obsidian style, the published notes' names (empty otherwise).
+    NoteIndex note_index;
 
     // The page file names this build writes: the published notes' pages, then "index.html"
     // and "tags.html" when it reaches the end.
@@ -39,7 +45,8 @@ struct BuildPlan {
 };
 
 // Walks `notes_root` (see is_note_candidate) and reads every note once, keeping only its
-// name and whether it is for the game master. `listed`: the names in the output directory
+// name and whether it is for the game master (in the obsidian style, or kept private by its
+// front matter, whose aliases go to the note index). `listed`: the names in the output directory
 // when the build starts writing pages, or nothing when it cannot be listed (the campaign
 // page left there is then looked for at `output_dir`). The notes are read on `threads`
 // threads (at least one); the plan is the same for any number.

@@ -687,5 +687,45 @@ TEST_F(RealProgram, RefusesAnOutputDirectoryOfAnotherUser) {
     EXPECT_TRUE(output_files().empty());
 }
 
+TEST(Build, ObsidianVaultNotesOfOneNameFrontMatterAndLinksToNotes) {
+    // Two notes "places" in two folders, both published under distinct names; notes kept
+    // private by their front matter; links by name, alias, path and Markdown address.
+    Campaign c;
+    c.note("Une aventure de Vastmoor.md",
+           "---\ntags: [campagne]\n---\n[[places]] [[Lieux/places#Les quais]] [[Brume]] "
+           "[le port](Lieux/Port%20Brume.md) [[Brouillon]]\n");
+    c.note("Lieux/places.md", "## Les quais\n\n#lieu [[places]]\n");
+    c.note("Faerûn/places.md", "#lieu\n");
+    c.note("Lieux/Port Brume.md", "---\naliases: [Brume]\n---\nLe port.\n");
+    c.note("Brouillon.md", "---\ndraft: true\n---\nSecret.\n");
+    c.note("Cachée.md", "---\npublish: false\ntags: [cache]\n---\nSecret.\n");
+
+    auto built = c.build(NotesStyle::Obsidian);
+    ASSERT_TRUE(built) << built.error().message;
+    EXPECT_EQ(as_set(c.lines()),
+              as_set({building(c.notes + "Une aventure de Vastmoor.md"),
+                      building(c.notes + "Lieux/places.md"), building(c.notes + "Faerûn/places.md"),
+                      building(c.notes + "Lieux/Port Brume.md"), skipped(c.notes + "Brouillon.md"),
+                      skipped(c.notes + "Cachée.md"), missing_page(c.out + "/Brouillon")}));
+    EXPECT_EQ(c.output_files(), with_embedded({"index.html", "tags.html", "places.html",
+                                               "places (Lieux).html", "Port Brume.html"}));
+    const std::string index = c.page("index.html");
+    for (const std::string& link :
+         {popover("places.html", "places"),
+          popover("places (Lieux).html#Les-quais", "Lieux/places &gt; Les quais"),
+          popover("Port Brume.html", "Brume"), popover("Port Brume.html", "le port")})
+        EXPECT_NE(index.find(link), std::string::npos) << link;
+    EXPECT_EQ(index.find("aliases"), std::string::npos);
+    EXPECT_NE(c.page("places (Lieux).html").find(popover("places (Lieux).html", "places")),
+              std::string::npos);
+    const std::string tags = c.page("tags.html");
+    for (const std::string& item :
+         {index_item("index.html", "Une aventure de Vastmoor"), index_item("places.html", "places"),
+          index_item("places (Lieux).html", "places")})
+        EXPECT_NE(tags.find(item), std::string::npos) << item;
+    EXPECT_EQ(tags.find("cache"), std::string::npos);
+    EXPECT_EQ(tags.find("Brouillon"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace skelda

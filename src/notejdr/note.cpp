@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "markdown/parser.hpp"
+#include "notejdr/front_matter.hpp"
 #include "types/fatal.hpp"
 #include "types/file.hpp"
 #include "types/path.hpp"
@@ -67,6 +68,21 @@ Result<Note> read_note(std::string path) {
     return note;
 }
 
+void TagScan::see_front_matter(const MdEvent& event) {
+    if (event.kind == EventKind::Open) {
+        in_front_matter_ = event.metadata().kind == MetadataKind::Yaml;
+        return;
+    }
+    if (!in_front_matter_)
+        return;
+    in_front_matter_ = false;
+    FrontMatter front_matter = parse_front_matter(front_matter_text_, tag_matcher_);
+    std::string().swap(front_matter_text_);
+    saw_game_master_tag_ = saw_game_master_tag_ || front_matter.keeps_note_private();
+    tags_.insert(tags_.begin(), std::make_move_iterator(front_matter.tags.begin()),
+                 std::make_move_iterator(front_matter.tags.end()));
+}
+
 void TagScan::collect(std::string_view text) {
     for (std::string_view tag : tag_matcher_.find_all(text)) {
         saw_game_master_tag_ = saw_game_master_tag_ || tag == GAME_MASTER_TAG;
@@ -87,6 +103,16 @@ bool may_hold_game_master_tag(std::string_view markdown) {
 }
 
 bool is_for_game_master(std::string_view markdown, const TagPattern& tag_pattern) {
+    if (tag_pattern.style() == NotesStyle::Obsidian)
+        return is_for_game_master(markdown, read_front_matter(markdown, TagMatcher(tag_pattern)),
+                                  tag_pattern);
+    return is_for_game_master(markdown, FrontMatter{}, tag_pattern);
+}
+
+bool is_for_game_master(std::string_view markdown, const FrontMatter& front_matter,
+                        const TagPattern& tag_pattern) {
+    if (front_matter.keeps_note_private())
+        return true;
     const MarkdownOptions options = markdown_options(tag_pattern.style());
     // Comments are taken out before the text is read, which may join "M" and "J" across
     // one: the cheap test holds only for a text without comment markers.

@@ -85,8 +85,13 @@ void write_body(const BuildContext& context, const TagMatcher& tag_matcher, cons
     std::optional<NoteEmbedder> embedder;
     if (context.style() == NotesStyle::Obsidian && context.embed_finder != nullptr)
         embedder.emplace(context, chain);
+    const EmbedChain* page = &chain;
+    while (page->outer != nullptr)
+        page = page->outer;
     EventRewriter rewriter(
-        events, RewriteContext{tag_matcher, context.pages, embedder ? &*embedder : nullptr},
+        events,
+        RewriteContext{tag_matcher, context.pages, embedder ? &*embedder : nullptr,
+                       context.note_index, chain.note_path, page->note_path},
         headings, footnotes, console);
     write_html(rewriter, body);
 }

@@ -128,6 +128,10 @@ TEST(NoteTagsTest, WhereObsidianTagsCount) {
         {"- #un\n- #deux\n", {"#un", "#deux"}},
         {"> [!note] #titre\n> #corps\n", {"#titre", "#corps"}},
         {"---\ntags: #lieu\n---\n", {"#lieu"}},
+        // The front matter's tags come first, "#" added; its other lines hold none.
+        {"---\ntags: [lieu, pnj/chef]\n---\n#ville\n", {"#lieu", "#pnj/chef", "#ville"}},
+        {"---\ntags:\n  - lieu\ntitle: Le #port\n---\n", {"#lieu"}},
+        {"---\ntitle: Le #port\n---\n", {}},
         // Link and picture texts hold no tags, nor do comments and code.
         {"[la #taverne](Taverne.html) [[#Heading]] [[Note#Titre|#x]] ![[#carte.png]]", {}},
         {"avant %% #cache %% #apres", {"#apres"}},
@@ -230,6 +234,13 @@ TEST(GameMasterTest, ObsidianNotesAreTheGameMastersWhereTheirPageFindsTheTag) {
         {"[[Note#MJ]]", false},
         {"[[#MJ]]", false},
         {"%% #MJ %%", false},
+        // The front matter: unpublished, a draft, or tagged for the game master.
+        {"---\npublish: false\n---\nTexte\n", true},
+        {"---\ndraft: true\n---\nTexte\n", true},
+        {"---\ntags: [lieu, MJ]\n---\nTexte\n", true},
+        {"---\ntags: lieu\n---\nTexte\n", false},
+        {"---\naliases: [MJ]\ndraft: false\n---\nTexte\n", false},
+        {"Texte\n\n---\ndraft: true\n---\n", false},
         {"```\n#MJ\n```\n", false},
     };
     const TagPattern tag_pattern(NotesStyle::Obsidian);

@@ -13,17 +13,6 @@
 #include "types/path.hpp"
 
 namespace skelda {
-namespace {
-
-// The path of the page file of the note at `note_path` in `output_dir`.
-std::string page_path(std::string_view note_path, std::string_view output_dir) {
-    auto name = last_path_component(note_path);
-    if (!name)
-        fatal("build_post output_path");
-    return path_in_dir(output_dir, with_html_extension(*name));
-}
-
-}  // namespace
 
 std::string page_file_name(std::string_view note_path) {
     auto name = last_path_component(note_path);
@@ -74,7 +63,15 @@ RenderedNote render_note(const BuildContext& context, const Note& note) {
 
 Result<void> write_page(std::string_view output_dir, std::string_view note_path,
                         std::string_view page) {
-    return write_file_atomically(page_path(note_path, output_dir), page);
+    auto name = last_path_component(note_path);
+    if (!name)
+        fatal("build_post output_path");
+    return write_named_page(output_dir, with_html_extension(*name), page);
+}
+
+Result<void> write_named_page(std::string_view output_dir, std::string_view page_name,
+                              std::string_view page) {
+    return write_file_atomically(path_in_dir(output_dir, page_name), page);
 }
 
 }  // namespace skelda

@@ -11,6 +11,7 @@
 #include "notejdr/embed_finder.hpp"
 #include "notejdr/note.hpp"
 #include "parse/tag_matcher.hpp"
+#include "site/note_index.hpp"
 #include "site/site_pages.hpp"
 #include "types/error.hpp"
 
@@ -33,6 +34,9 @@ struct BuildContext {
     // The notes that the notes of the obsidian style may embed; none: a note embed gives
     // nothing. Must outlive the renderings.
     const EmbedFinder* embed_finder = nullptr;
+    // In the obsidian style, the names of the published notes, which links resolve against
+    // (none: links find pages by their targets' names alone, as in the site's own style).
+    const NoteIndex* note_index = nullptr;
 
     // How the notes are written: the tag pattern's style.
     NotesStyle style() const { return tag_pattern.style(); }
@@ -57,5 +61,9 @@ RenderedNote render_note(const BuildContext& context, const Note& note);
 // write never leaves a truncated page behind. Returns the operating system's error.
 Result<void> write_page(std::string_view output_dir, std::string_view note_path,
                         std::string_view page);
+
+// The same under the page file name `page_name`, which holds no "/".
+Result<void> write_named_page(std::string_view output_dir, std::string_view page_name,
+                              std::string_view page);
 
 }  // namespace skelda

@@ -8,6 +8,7 @@
 
 #include "parse/embeds.hpp"
 #include "parse/inline_tags.hpp"
+#include "parse/note_links.hpp"
 #include "parse/query_blocks.hpp"
 #include "site/page_names.hpp"
 #include "template/html_names.hpp"
@@ -38,6 +39,12 @@ std::string level_tag(int level) {
 
 bool is_wiki(LinkKind kind) {
     return kind == LinkKind::WikiLink || kind == LinkKind::WikiLinkWithDisplay;
+}
+
+// A link whose target the note writes as an address: inline or by reference.
+bool is_written_link(LinkKind kind) {
+    return kind == LinkKind::Inline || kind == LinkKind::Reference || kind == LinkKind::Collapsed ||
+           kind == LinkKind::Shortcut;
 }
 
 // A decimal integer that fits in 32 signed bits: an optional sign, then ASCII digits only.
@@ -91,7 +98,11 @@ EventRewriter::EventRewriter(EventSource& events, const RewriteContext& context,
       footnotes_(footnotes),
       console_(console),
       obsidian_(context.tag_matcher.style() == NotesStyle::Obsidian),
-      note_embeds_(context.note_embeds) {}
+      note_embeds_(context.note_embeds),
+      note_index_(context.note_index),
+      note_path_(context.note_path),
+      page_note_path_(context.page_note_path.empty() ? context.note_path : context.page_note_path) {
+}
 
 MdEvent& EventRewriter::raw_html(MdEvent& event, std::string html) {
     returned_ = std::move(html);
@@ -111,6 +122,10 @@ bool EventRewriter::next(MdEvent& event) {
         return true;
     if (event.kind == EventKind::Open || event.kind == EventKind::Close)
         follow_text_context(event);
+    if (link_text_) {
+        show_link_text(event);
+        return true;
+    }
     switch (event.kind) {
         case EventKind::Open:
             switch (event.element) {
@@ -127,6 +142,8 @@ bool EventRewriter::next(MdEvent& event) {
                 case Element::Link:
                     if (is_wiki(event.link().kind)) {
                         rewrite_wiki_link(event);
+                    } else if (note_index_ != nullptr && is_written_link(event.link().kind)) {
+                        rewrite_note_file_link(event);
                     }
                     break;
                 case Element::Image: {
@@ -360,23 +377,68 @@ void EventRewriter::close_figure(MdEvent& event) {
              render(Figure{figure_url_, figure_title_, figure_alt_, figure_size_}, console_));
 }
 
+// Inside a wiki link to a heading or block without display text: the first text shows
+// "Note > Heading", the others nothing, up to the link's close.
+void EventRewriter::show_link_text(MdEvent& event) {
+    if (event.kind == EventKind::Close && event.element == Element::Link) {
+        link_text_.reset();
+        return;
+    }
+    if (event.kind != EventKind::Text)
+        return;
+    if (link_text_shown_) {
+        event = empty_text();
+        return;
+    }
+    link_text_shown_ = true;
+    returned_ = name_text(*link_text_);
+    event = MdEvent::of(EventKind::RawHtml, returned_);
+}
+
+// A wiki link that the note index resolves: the popover link to the note's page (and the
+// heading or block in it). Returns false when the index has no such note.
+bool EventRewriter::rewrite_indexed_wiki_link(MdEvent& event) {
+    const LinkData& link = event.link();
+    const std::optional<LinkedNote> linked = note_index_->resolve(link.target, note_path_);
+    if (!linked)
+        return false;
+    if (link.kind == LinkKind::WikiLink && link.target.find('#') != std::string_view::npos) {
+        link_text_ = wiki_link_shown_text(link.target);
+        link_text_shown_ = false;
+    }
+    raw_html(event, popover_link_opening(note_link_href(*linked, page_note_path_), link.title));
+    return true;
+}
+
+// A Markdown link to a note file ("places/port.md", "Port%20Brume.md#Les%20quais"), resolved
+// like a wiki link: the popover link to its page, or the warning when no published note is
+// there. Other links stay as they are.
+void EventRewriter::rewrite_note_file_link(MdEvent& event) {
+    const LinkData& link = event.link();
+    const std::optional<std::string> file = note_file_target(link.target);
+    if (!file)
+        return;
+    if (const std::optional<LinkedNote> linked = note_index_->resolve_relative(*file, note_path_)) {
+        raw_html(event, popover_link_opening(note_link_href(*linked, page_note_path_), link.title));
+        return;
+    }
+    console_ << "\x1b[91mFichier non créé : " << console_text(pages_.output_dir() + '/' + *file)
+             << "\x1b[0m\n";
+    returned_.clear();
+    event = MdEvent::of(EventKind::Text, returned_);
+}
+
 void EventRewriter::rewrite_wiki_link(MdEvent& event) {
+    if (note_index_ != nullptr && rewrite_indexed_wiki_link(event))
+        return;
     const LinkData& link = event.link();
     const std::string_view target = link.target;
     page_name_.assign(target).append(".html");
     if (pages_.has(page_name_)) {
         // The campaign page is renamed "index.html" at the end of the build: link it there.
-        const std::string_view page_name = page_name_;
-        constexpr std::string_view OPENING = "<a href=\"";
-        constexpr std::string_view MIDDLE = "\" class=\"popover-trigger\" title=\"";
-        std::string html;
-        html.reserve(OPENING.size() + page_name.size() + MIDDLE.size() + link.title.size() + 2);
-        html += OPENING;
-        append_name_href(html, page_href(page_name));
-        html += MIDDLE;
-        append_name_text(html, link.title);
-        html += "\">";
-        raw_html(event, std::move(html));
+        std::string href;
+        append_name_href(href, page_href(page_name_));
+        raw_html(event, popover_link_opening(href, link.title));
     } else {
         console_ << "\x1b[91mFichier non créé : "
                  << console_text(pages_.output_dir() + '/' + std::string(target)) << "\x1b[0m\n";

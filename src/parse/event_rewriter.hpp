@@ -24,6 +24,7 @@
 
 #include "markdown/event.hpp"
 #include "parse/tag_matcher.hpp"
+#include "site/note_index.hpp"
 #include "site/site_pages.hpp"
 #include "template/template.hpp"
 
@@ -59,6 +60,13 @@ struct RewriteContext {
     const TagMatcher& tag_matcher;
     const SitePages& pages;
     const NoteEmbeds* note_embeds = nullptr;
+    // For notes of the obsidian style, the published notes that wiki links and links to
+    // notes resolve against, seen from the note at `note_path` (as the index holds it), on
+    // the page of the note at `page_note_path` (another when the note is embedded; empty:
+    // the same), where links to that note need only their anchor.
+    const NoteIndex* note_index = nullptr;
+    std::string_view note_path = {};
+    std::string_view page_note_path = {};
 };
 
 class EventRewriter final : public EventSource {
@@ -91,6 +99,9 @@ class EventRewriter final : public EventSource {
     void rewrite_text(MdEvent& event);
     void rewrite_obsidian_text(MdEvent& event);
     void rewrite_wiki_link(MdEvent& event);
+    bool rewrite_indexed_wiki_link(MdEvent& event);
+    void rewrite_note_file_link(MdEvent& event);
+    void show_link_text(MdEvent& event);
     void close_figure(MdEvent& event);
     MdEvent& raw_html(MdEvent& event, std::string html);
 
@@ -102,6 +113,9 @@ class EventRewriter final : public EventSource {
     std::ostream& console_;
     const bool obsidian_;  // the notes are kept in Obsidian (the matcher's style)
     const NoteEmbeds* note_embeds_;
+    const NoteIndex* note_index_;
+    std::string_view note_path_;
+    std::string_view page_note_path_;
 
     std::string returned_;   // storage of the last returned text that the rewriter built
     std::string page_name_;  // the page file name of the last wiki-link target
@@ -117,6 +131,11 @@ class EventRewriter final : public EventSource {
     int links_open_ = 0;  // links and pictures whose text is being read
     bool in_paragraph_ = false;
     int inline_open_ = 0;  // inline elements open (links, emphasis, …)
+    bool in_metadata_ = false;
+    // The text a wiki link to a heading or block shows instead of its target, while its
+    // texts come through; `link_text_shown_` once it was given.
+    std::optional<std::string> link_text_;
+    bool link_text_shown_ = false;
     bool in_heading_ = false;
     std::string heading_text_;
     std::string heading_level_;

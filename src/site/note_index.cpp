@@ -226,8 +226,9 @@ std::uint32_t NoteIndex::nearest(const Ids& candidates, std::string_view from_pa
         while (shared < folders.size() && shared < from.size() && folders[shared] == from[shared])
             ++shared;
         const std::size_t steps = (from.size() - shared) + (folders.size() - shared);
-        // Smaller is nearer.
-        return std::make_tuple(steps, from.size() - shared, folders.size(), id);
+        // Smaller is nearer; the path settles the rest, whatever the order of the walk.
+        return std::make_tuple(steps, from.size() - shared, folders.size(),
+                               std::string_view(notes_[id].path));
     };
     return *std::min_element(candidates.begin(), candidates.end(),
                              [&](std::uint32_t a, std::uint32_t b) { return rank(a) < rank(b); });

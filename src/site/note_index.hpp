@@ -55,7 +55,7 @@ class NoteIndex {
     // ignoring case; with a leading "/" the path must match from the notes root. Among
     // several, the one nearest the linking note's folder (fewest folders up and down
     // between them; then the one sharing more folders with it; then the one with fewer
-    // folders; then the first given). Nothing when no note matches.
+    // folders; then the first by path, byte for byte). Nothing when no note matches.
     std::optional<LinkedNote> resolve(std::string_view target, std::string_view from_path) const;
 
     // The note a Markdown link's target names (already decoded: "%20" is a blank), seen

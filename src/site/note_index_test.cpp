@@ -66,9 +66,10 @@ TEST(NoteIndex, ResolvesNamesPathsAndAliasesFromTheLinkingNote) {
         {"Port Brume", "Eberron/x.md", "Port Brume.html", ""},
         {"Port Brume", "Faerûn/x.md", "Port Brume (Côte).html", ""},
         // Equally far: the one sharing more folders, then the one with fewer, then the
-        // first given ("Eberron" sorts before "Faerûn" but was given after it).
-        {"places", "Accueil.md", "places (Faerûn).html", ""},
-        {"Port Brume", "PNJ/Grom.md", "Port Brume (Côte).html", ""},
+        // first by path ("Eberron" was given after "Faerûn").
+        {"places", "Accueil.md", "places.html", ""},
+        {"Port Brume", "PNJ/Grom.md", "Port Brume.html", ""},
+        {"Port Brume", "Faerûn/places.md", "Port Brume (Côte).html", ""},
         // A path matches the end of the note's path at a folder boundary.
         {"Eberron/places", "Faerûn/places.md", "places.html", ""},
         {"Sharn/Port Brume#Docks", "Accueil.md", "Port Brume.html", "Docks"},

@@ -15,7 +15,7 @@ TagMap build_tag_map(const std::vector<Note>& published_notes) {
             continue;
         const std::string title = page_title(note);
         for (const std::string& tag : note.tags)
-            map[tag].push_back(IndexEntry{title, note.path});
+            map[tag].push_back(IndexEntry{title, note.path, note.page_name});
     }
     return map;
 }

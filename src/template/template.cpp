@@ -145,14 +145,18 @@ unsigned toc_level(const std::string& level_tag) {
 // The link to a note's page: its page file name (the path's last component with its
 // extension, after the last "." unless that dot starts the name, replaced by "html"), as
 // UTF-8 text; the campaign page is linked as "index.html", the name the build gives it.
-std::string index_href(std::string_view note_path) {
-    std::string name = with_html_extension(note_path.substr(note_path.rfind('/') + 1));
-    if (!is_valid_utf8(name))
-        name = to_utf8_lossy(name);
+// The address of the page file `page_name` (invalid UTF-8 as U+FFFD).
+std::string page_name_href(std::string_view page_name) {
+    std::string name = is_valid_utf8(page_name) ? std::string(page_name) : to_utf8_lossy(page_name);
     if (const std::string_view href = page_href(name); href != name) {
         return std::string(href);  // the campaign page, under its final name
     }
     return name;
+}
+
+std::string index_href(std::string_view note_path) {
+    std::string name = with_html_extension(note_path.substr(note_path.rfind('/') + 1));
+    return page_name_href(name);
 }
 
 // heading_id of `text`, appended to `out`.
@@ -271,7 +275,9 @@ std::string render_tag_index(const TagMap& tags) {
         body += renderer(Tag{tag});
         body += "<ul>";
         for (const IndexEntry& entry : entries) {
-            append_index_entry(index_href(entry.path), entry.title, body);
+            append_index_entry(
+                entry.page_name.empty() ? index_href(entry.path) : page_name_href(entry.page_name),
+                entry.title, body);
         }
         body += "</ul>";
     }

@@ -32,6 +32,7 @@ struct IndexEntry {
     std::string title;  // the note's page title
     std::string path;   // the note file's path, raw bytes; its last component (what follows
                         // the last "/") gives the link target (extension replaced by "html")
+    std::string page_name = {};  // when not empty, the link target instead (raw bytes)
 
     friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
 };

@@ -104,8 +104,12 @@ void check_note(const std::string& text, NotesStyle style) {
     }
     fuzz_check(plan.notes.size() == 1 && !plan.unreadable, "the plan lost the note");
 
+    // The note links to and embeds itself, in the obsidian style, through the plan's index.
+    const bool obsidian = style == NotesStyle::Obsidian;
+    const IndexedEmbeds embeds(plan.note_index);
     const BuildContext context{std::move(tag_pattern),
-                               SitePages(campaign.output, *listed, plan.written_pages())};
+                               SitePages(campaign.output, *listed, plan.written_pages()),
+                               obsidian ? &embeds : nullptr, obsidian ? &plan.note_index : nullptr};
     const RenderedNote rendered = render_note(context, *note);
     fuzz_check(plan.notes[0].published == rendered.page.has_value(),
                "the plan's pages are not the pages the build writes");

@@ -1,0 +1,130 @@
+#include "parse/note_links.hpp"
+
+#include "site/page_names.hpp"
+#include "template/html_names.hpp"
+#include "template/template.hpp"
+
+namespace skelda {
+namespace {
+
+// The id the page gives the heading or block that `fragment` names: its last part after a
+// "#" (a heading below headings), as a heading's id, or "^id" as it stands.
+std::string anchor_of(std::string_view fragment) {
+    const std::size_t last = fragment.rfind('#');
+    const std::string_view part =
+        last == std::string_view::npos ? fragment : fragment.substr(last + 1);
+    if (!part.empty() && part.front() == '^')
+        return std::string(part);
+    return heading_id(part);
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// `text` with its percent escapes "%XX" decoded; a "%" not followed by two hexadecimal
+// digits stays.
+std::string percent_decoded(std::string_view text) {
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = hex_value(text[i + 1]);
+            const int low = hex_value(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                decoded += static_cast<char>(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        decoded += text[i];
+    }
+    return decoded;
+}
+
+// Whether `target` starts with a scheme ("https:", "mailto:") or "//": an address that
+// leaves the site's folder.
+bool is_absolute_address(std::string_view target) {
+    if (target.substr(0, 2) == "//")
+        return true;
+    const std::size_t colon = target.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return false;
+    const auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!is_letter(target[0]))
+        return false;
+    for (const char c : target.substr(1, colon - 1)) {
+        const bool digit = c >= '0' && c <= '9';
+        if (!is_letter(c) && !digit && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return true;
+}
+
+bool ends_with_note_extension(std::string_view path) {
+    return path.size() > 3 && path.substr(path.size() - 3) == ".md";
+}
+
+}  // namespace
+
+std::string note_link_href(const LinkedNote& linked, std::string_view page_note_path) {
+    std::string href;
+    const bool same_note = linked.note_path == page_note_path;
+    if (!same_note || linked.fragment.empty())
+        append_name_href(href, page_href(linked.page_name));
+    if (!linked.fragment.empty()) {
+        href += '#';
+        append_name_href(href, anchor_of(linked.fragment));
+    }
+    return href;
+}
+
+std::string popover_link_opening(std::string_view href, std::string_view title) {
+    constexpr std::string_view OPENING = "<a href=\"";
+    constexpr std::string_view MIDDLE = "\" class=\"popover-trigger\" title=\"";
+    std::string html;
+    html.reserve(OPENING.size() + href.size() + MIDDLE.size() + title.size() + 2);
+    html += OPENING;
+    html += href;
+    html += MIDDLE;
+    append_name_text(html, title);
+    html += "\">";
+    return html;
+}
+
+std::string wiki_link_shown_text(std::string_view target) {
+    if (!target.empty() && target.front() == '#')
+        target.remove_prefix(1);
+    std::string shown;
+    shown.reserve(target.size() + 8);
+    for (const char c : target) {
+        if (c == '#')
+            shown += " > ";
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+std::optional<std::string> note_file_target(std::string_view target) {
+    if (is_absolute_address(target))
+        return std::nullopt;
+    const std::size_t hash = target.find('#');
+    const std::string_view path = target.substr(0, hash);
+    std::string decoded = percent_decoded(path);
+    if (!ends_with_note_extension(decoded))
+        return std::nullopt;
+    if (hash != std::string_view::npos) {
+        decoded += '#';
+        decoded += percent_decoded(target.substr(hash + 1));
+    }
+    return decoded;
+}
+
+}  // namespace skelda

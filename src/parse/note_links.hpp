@@ -1,0 +1,35 @@
+// Links between notes kept in Obsidian, once the note index has found the note a link names:
+// the address of the page (and of the heading or block in it), the text a wiki link without
+// display text shows, and which Markdown link targets name a note file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "site/note_index.hpp"
+
+namespace skelda {
+
+// The address of `linked` for a link on the page of the note at `page_note_path`: the page
+// (the campaign page under its final name), then "#" and the anchor of its fragment when
+// there is one; on that note's own page, the anchor alone. The anchor is the id the page gives the
+// heading whose text is the fragment's last part after a "#" ("Lieux#Les quais": "Les-quais"), or
+// "^id" for a block. Written for a double-quoted attribute.
+std::string note_link_href(const LinkedNote& linked, std::string_view page_note_path);
+
+// The opening tag of the popover link to `href` (already written for the attribute) with the
+// title `title`, as wiki links are written.
+std::string popover_link_opening(std::string_view href, std::string_view title);
+
+// What a wiki link to `target` without display text shows: the target with each "#" of a
+// heading or block path written " > " ("Note#Heading": "Note > Heading"), and a link
+// within the note ("#Heading") without its leading "#".
+std::string wiki_link_shown_text(std::string_view target);
+
+// The note file a Markdown link's target names, decoded ("%20" as a blank), with its
+// fragment ("Port%20Brume.md#Les%20quais": "Port Brume.md#Les quais"): a relative address
+// (no scheme, not "//") whose path ends in ".md". Nothing for any other target.
+std::optional<std::string> note_file_target(std::string_view target);
+
+}  // namespace skelda

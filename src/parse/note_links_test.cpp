@@ -1,0 +1,176 @@
+// Links between notes kept in Obsidian: Markdown in, HTML out, through the parser under the
+// obsidian style's options and the rewriter over a small vault's note index.
+#include "parse/note_links.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "markdown/html_writer.hpp"
+#include "markdown/parser.hpp"
+#include "parse/event_rewriter.hpp"
+
+namespace skelda {
+namespace {
+
+const std::string ROOT = "/v/";
+const std::string RED = "\x1b[91m", RESET = "\x1b[0m";
+
+VaultNote note(const std::string& relative, const std::string& page,
+               std::vector<std::string> aliases = {}) {
+    return VaultNote{ROOT + relative, page, std::move(aliases)};
+}
+
+class NoteLinksTest : public ::testing::Test {
+  protected:
+    // The body of the note at `from` (below the root) whose text is `markdown`, and the
+    // console lines of its rendering.
+    // `page`: the note whose page shows it (empty: that note), when it is embedded.
+    std::pair<std::string, std::string> render(std::string_view markdown,
+                                               const std::string& from = "Lieux/Brume.md",
+                                               const std::string& page = "") const {
+        std::ostringstream console;
+        MarkdownParser events = parse_markdown(markdown, markdown_options(NotesStyle::Obsidian));
+        std::vector<TocEntry> headings;
+        const std::vector<FootnoteEntry> footnotes;
+        const std::string from_path = ROOT + from;
+        const std::string page_path = page.empty() ? std::string() : ROOT + page;
+        EventRewriter rewriter(
+            events, RewriteContext{matcher_, pages_, nullptr, &index_, from_path, page_path},
+            headings, footnotes, console);
+        std::string html;
+        write_html(rewriter, html);
+        return {html, console.str()};
+    }
+
+    const TagPattern pattern_{NotesStyle::Obsidian};
+    const TagMatcher matcher_{pattern_};
+    // Pages of the build that no published note is: the tag index, and a page whose note
+    // the index does not hold.
+    const SitePages pages_{"/out", std::vector<std::string>{},
+                           std::vector<std::string>{"tags.html", "Ancienne.html"}};
+    const NoteIndex index_{ROOT,
+                           {
+                               note("Une aventure de Vastmoor.md", "Une aventure de Vastmoor.html"),
+                               note("Lieux/Brume.md", "Brume.html"),
+                               note("Lieux/Port Brume.md", "Port Brume.html", {"Le port"}),
+                               note("Faerûn/places.md", "places.html"),
+                               note("Lieux/places.md", "places.html"),
+                               note("PNJ/Grom.md", "Grom.html"),
+                           }};
+};
+
+std::string popover(const std::string& href, const std::string& text) {
+    return "<a href=\"" + href + "\" class=\"popover-trigger\" title=\"\">" + text + "</a>";
+}
+
+std::string paragraph(const std::string& html) {
+    return "<p>" + html + "</p>\n";
+}
+
+struct LinkCase {
+    const char* markdown;
+    std::string html;
+};
+
+TEST_F(NoteLinksTest, WikiLinksReachNotesHeadingsAndBlocks) {
+    const LinkCase cases[] = {
+        {"[[Grom]]", paragraph(popover("Grom.html", "Grom"))},
+        {"[[grom]]", paragraph(popover("Grom.html", "grom"))},
+        {"[[PNJ/Grom]]", paragraph(popover("Grom.html", "PNJ/Grom"))},
+        {"[[Le port]]", paragraph(popover("Port Brume.html", "Le port"))},
+        {"[[Une aventure de Vastmoor]]",
+         paragraph(popover("index.html", "Une aventure de Vastmoor"))},
+        // Two notes of one name: the one in the linking note's folder, each on its page.
+        {"[[places]]", paragraph(popover("places (Lieux).html", "places"))},
+        {"[[Faerûn/places]]", paragraph(popover("places.html", "Faerûn/places"))},
+        // Headings and blocks: the anchor the page writes, the text "Note > Heading".
+        {"[[Grom#Son passé]]", paragraph(popover("Grom.html#Son-passé", "Grom &gt; Son passé"))},
+        {"[[Grom#Son passé|le passé]]", paragraph(popover("Grom.html#Son-passé", "le passé"))},
+        {"[[Grom#^serment]]", paragraph(popover("Grom.html#^serment", "Grom &gt; ^serment"))},
+        {"[[Grom#Passé#Enfance]]",
+         paragraph(popover("Grom.html#Enfance", "Grom &gt; Passé &gt; Enfance"))},
+        {"[[Port Brume#Les quais|*quais*]]",
+         paragraph(popover("Port Brume.html#Les-quais", "<em>quais</em>"))},
+        // Within the linking note: the anchor alone.
+        {"[[#Les quais]]", paragraph(popover("#Les-quais", "Les quais"))},
+        {"[[Brume#^id]]", paragraph(popover("#^id", "Brume &gt; ^id"))},
+        {"[[Brume]]", paragraph(popover("Brume.html", "Brume"))},
+        // No note of that name: the pages of the build, then the warning.
+        {"[[tags]]", paragraph(popover("tags.html", "tags"))},
+        {"[[Ancienne]]", paragraph(popover("Ancienne.html", "Ancienne"))},
+        {"[[Inconnue#Titre]]", paragraph("Inconnue#Titre</a>")},
+    };
+    for (const LinkCase& c : cases)
+        EXPECT_EQ(render(c.markdown).first, c.html) << c.markdown;
+    EXPECT_EQ(render("[[Inconnue#Titre]]").second,
+              RED + "Fichier non créé : /out/Inconnue#Titre" + RESET + "\n");
+    EXPECT_EQ(render("[[Grom#Titre]] [[#x]]").second, "");
+}
+
+TEST_F(NoteLinksTest, LinksOfAnEmbeddedNoteLeadFromThePageThatShowsIt) {
+    // Grom's text embedded in the page of Brume: its own headings are on Grom's page, and
+    // Brume's on the page itself.
+    EXPECT_EQ(
+        render("[[#Passé]] [[Brume#Quais]] [[places]]", "PNJ/Grom.md", "Lieux/Brume.md").first,
+        paragraph(popover("Grom.html#Passé", "Passé") + " " +
+                  popover("#Quais", "Brume &gt; Quais") + " " + popover("places.html", "places")));
+}
+
+TEST_F(NoteLinksTest, MarkdownLinksToNoteFilesReachTheirPages) {
+    const LinkCase cases[] = {
+        {"[le port](Port%20Brume.md)", paragraph(popover("Port Brume.html", "le port"))},
+        {"[quais](Port%20Brume.md#Les%20quais)",
+         paragraph(popover("Port Brume.html#Les-quais", "quais"))},
+        {"[quais](<Port Brume.md#Les quais>)",
+         paragraph(popover("Port Brume.html#Les-quais", "quais"))},
+        {"[Grom](../PNJ/Grom.md)", paragraph(popover("Grom.html", "Grom"))},
+        {"[Grom](PNJ/Grom.md)", paragraph(popover("Grom.html", "Grom"))},
+        {"[places](../Faerûn/places.md)", paragraph(popover("places.html", "places"))},
+        {"[places](places.md)", paragraph(popover("places (Lieux).html", "places"))},
+        {"[ici](Brume.md#^id)", paragraph(popover("#^id", "ici"))},
+        {"[x](Grom.md \"Le chef\")",
+         paragraph("<a href=\"Grom.html\" class=\"popover-trigger\" title=\"Le chef\">x</a>")},
+        {"[x][g]\n\n[g]: PNJ/Grom.md\n", paragraph(popover("Grom.html", "x"))},
+        // Other addresses stay as the note writes them.
+        {"[x](https://example.org/Grom.md)",
+         paragraph("<a href=\"https://example.org/Grom.md\">x</a>")},
+        {"[x](carte.pdf)", paragraph("<a href=\"carte.pdf\">x</a>")},
+        {"[x](#Titre)", paragraph("<a href=\"#Titre\">x</a>")},
+        {"<https://example.org/a.md>",
+         paragraph("<a href=\"https://example.org/a.md\">https://example.org/a.md</a>")},
+        // A note file that no published note is.
+        {"[x](Secret.md)", paragraph("x</a>")},
+    };
+    for (const LinkCase& c : cases)
+        EXPECT_EQ(render(c.markdown).first, c.html) << c.markdown;
+    EXPECT_EQ(render("[x](Secret%20MJ.md#a)").second,
+              RED + "Fichier non créé : /out/Secret MJ.md#a" + RESET + "\n");
+}
+
+TEST(NoteFileTarget, NamesOnlyRelativeNoteFiles) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"places/port.md", "places/port.md"},
+        {"Port%20Brume.md#Les%20quais", "Port Brume.md#Les quais"},
+        {"%C3%A9t%C3%A9.md", "été.md"},
+        {"a%2.md", "a%2.md"},
+        {"../a.md#", "../a.md#"},
+        {"/a.md", "/a.md"},
+        {"a.md?x=1", std::nullopt},
+        {"a.MD", std::nullopt},
+        {".md", std::nullopt},
+        {"a.html", std::nullopt},
+        {"#a.md", std::nullopt},
+        {"https://x.org/a.md", std::nullopt},
+        {"file:a.md", std::nullopt},
+        {"//x.org/a.md", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [target, expected] : cases)
+        EXPECT_EQ(note_file_target(target), expected) << target;
+}
+
+}  // namespace
+}  // namespace skelda
