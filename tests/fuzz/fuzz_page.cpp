@@ -19,6 +19,7 @@
 #include "main/build_plan.hpp"
 #include "notejdr/note.hpp"
 #include "notejdr/post.hpp"
+#include "support/temp_dir.hpp"
 #include "tag_index/tag_index.hpp"
 #include "types/file.hpp"
 #include "types/ordered_work.hpp"
@@ -31,26 +32,17 @@ using namespace skelda::fuzz;
 // One scratch campaign for the whole fuzzing process: notes/ and out/ below a fresh
 // temporary directory, removed when the process ends.
 struct ScratchCampaign {
-    std::string root;
-    std::string notes;
-    std::string output;
+    skelda::testing::TempDir dir{"fuzz-page"};
+    std::string root = dir.path();
+    std::string notes = root + "/notes/";
+    std::string output = root + "/out/";
 
     ScratchCampaign() {
-        char pattern[] = "/tmp/skelda-fuzz-page-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
-            std::abort();
-        root = pattern;
-        notes = root + "/notes/";
-        output = root + "/out/";
         std::filesystem::create_directory(notes);
         std::filesystem::create_directory(output);
         // A page that wiki links in the input may find.
         if (!write_file(output + "Taverne.html", "<article></article>"))
             std::abort();
-    }
-    ~ScratchCampaign() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
     }
 };
 
