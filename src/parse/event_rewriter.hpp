@@ -131,7 +131,6 @@ class EventRewriter final : public EventSource {
     int links_open_ = 0;  // links and pictures whose text is being read
     bool in_paragraph_ = false;
     int inline_open_ = 0;  // inline elements open (links, emphasis, …)
-    bool in_metadata_ = false;
     // The text a wiki link to a heading or block shows instead of its target, while its
     // texts come through; `link_text_shown_` once it was given.
     std::optional<std::string> link_text_;
