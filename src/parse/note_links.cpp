@@ -100,14 +100,17 @@ std::string popover_link_opening(std::string_view href, std::string_view title) 
 
 std::string wiki_link_shown_text(std::string_view target) {
     if (!target.empty() && target.front() == '#')
-        target.remove_prefix(1);
+        target.remove_prefix(target.size() > 1 && target[1] == '^' ? 2 : 1);
     std::string shown;
     shown.reserve(target.size() + 8);
-    for (const char c : target) {
-        if (c == '#')
-            shown += " > ";
-        else
-            shown += c;
+    for (std::size_t i = 0; i < target.size(); ++i) {
+        if (target[i] != '#') {
+            shown += target[i];
+            continue;
+        }
+        shown += " > ";
+        if (i + 1 < target.size() && target[i + 1] == '^')
+            ++i;  // a block's id shows without its caret
     }
     return shown;
 }

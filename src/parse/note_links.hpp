@@ -23,8 +23,9 @@ std::string note_link_href(const LinkedNote& linked, std::string_view page_note_
 std::string popover_link_opening(std::string_view href, std::string_view title);
 
 // What a wiki link to `target` without display text shows: the target with each "#" of a
-// heading or block path written " > " ("Note#Heading": "Note > Heading"), and a link
-// within the note ("#Heading") without its leading "#".
+// heading or block path written " > " ("Note#Heading": "Note > Heading"), a block's id
+// without its "^" ("Note#^id": "Note > id"), and a link within the note ("#Heading")
+// without its leading "#".
 std::string wiki_link_shown_text(std::string_view target);
 
 // The note file a Markdown link's target names, decoded ("%20" as a blank), with its

@@ -89,15 +89,16 @@ TEST_F(NoteLinksTest, WikiLinksReachNotesHeadingsAndBlocks) {
         // Headings and blocks: the anchor the page writes, the text "Note > Heading".
         {"[[Grom#Son passé]]", paragraph(popover("Grom.html#Son-passé", "Grom &gt; Son passé"))},
         {"[[Grom#Son passé|le passé]]", paragraph(popover("Grom.html#Son-passé", "le passé"))},
-        {"[[Grom#^serment]]", paragraph(popover("Grom.html#^serment", "Grom &gt; ^serment"))},
+        {"[[Grom#^serment]]", paragraph(popover("Grom.html#^serment", "Grom &gt; serment"))},
         {"[[Grom#Passé#Enfance]]",
          paragraph(popover("Grom.html#Enfance", "Grom &gt; Passé &gt; Enfance"))},
         {"[[Port Brume#Les quais|*quais*]]",
          paragraph(popover("Port Brume.html#Les-quais", "<em>quais</em>"))},
         // Within the linking note: the anchor alone.
         {"[[#Les quais]]", paragraph(popover("#Les-quais", "Les quais"))},
-        {"[[Brume#^id]]", paragraph(popover("#^id", "Brume &gt; ^id"))},
+        {"[[Brume#^id]]", paragraph(popover("#^id", "Brume &gt; id"))},
         {"[[Brume]]", paragraph(popover("Brume.html", "Brume"))},
+        {"[[#^id]]", paragraph(popover("#^id", "id"))},
         // No note of that name: the pages of the build, then the warning.
         {"[[tags]]", paragraph(popover("tags.html", "tags"))},
         {"[[Ancienne]]", paragraph(popover("Ancienne.html", "Ancienne"))},
