@@ -5,6 +5,7 @@
 #include <iterator>
 #include <ostream>
 #include <utility>
+#include <variant>
 
 #include "parse/embeds.hpp"
 #include "parse/inline_tags.hpp"
@@ -158,6 +159,8 @@ bool EventRewriter::next(MdEvent& event) {
                         append_written_url(figure_url_, image.target);
                         figure_title_ = image.title;
                         event = empty_text();
+                    } else if (image.kind == LinkKind::WikiLink) {
+                        give_wiki_image_its_address(event);
                     }
                     break;
                 }
@@ -355,6 +358,17 @@ void EventRewriter::rewrite_obsidian_text(MdEvent& event) {
                tag_matcher_.contains_tag(text)) {
         raw_html(event, text_with_tag_links(text, tag_matcher_));
     }
+}
+
+void EventRewriter::give_wiki_image_its_address(MdEvent& event) {
+    // The writer writes this picture, reading its target as an address as written; the
+    // target is a picture's name, whose "#", "?" and "%" are encoded first so that the
+    // address names it. Encoding only lengthens, so an unchanged length means no change.
+    LinkData& image = std::get<LinkData>(event.data);
+    wiki_image_source_.clear();
+    append_name_href(wiki_image_source_, image.target);
+    if (wiki_image_source_.size() != image.target.size())
+        image.target = wiki_image_source_;
 }
 
 void EventRewriter::close_figure(MdEvent& event) {

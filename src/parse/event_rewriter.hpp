@@ -103,6 +103,7 @@ class EventRewriter final : public EventSource {
     void rewrite_note_file_link(MdEvent& event);
     void show_link_text(MdEvent& event);
     void close_figure(MdEvent& event);
+    void give_wiki_image_its_address(MdEvent& event);
     MdEvent& raw_html(MdEvent& event, std::string html);
 
     EventSource& events_;
@@ -142,6 +143,7 @@ class EventRewriter final : public EventSource {
     bool in_wiki_image_ = false;
     std::string wiki_image_target_;
     std::string wiki_image_text_;
+    std::string wiki_image_source_;  // the address of a wiki image the writer writes
     bool in_figure_ = false;
     std::string figure_alt_text_;
     std::string figure_url_;

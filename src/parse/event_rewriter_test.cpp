@@ -529,6 +529,11 @@ TEST_F(EventRewriterTest, HostileTargetsStayNamesOnThePageAndOnTheConsole) {
         {"a figure's alt text and size stay in their attributes",
          {P, image(LinkKind::Inline, "p.jpg", "t"), text("a\" onload=\"x|1\" y"), END_IMAGE, END_P},
          "<p>" + figure("p.jpg", "t", "a&quot; onload=&quot;x", "1&quot; y") + "</p>\n"},
+        {"a wiki image the writer writes gets the address of its picture's name",
+         {P, image(LinkKind::WikiLink, "Port#2 50% \"Quoi?\" été.png"), text("le port"), END_IMAGE,
+          END_P},
+         "<p><img src=\"Port%232%2050%25%20%22Quoi%3F%22%20%C3%A9t%C3%A9.png\" "
+         "alt=\"le port\" /></p>\n"},
         {"a footnote label on the console",
          {P, text("v"), footnote_ref("\x1b]0;t\x07"), END_P},
          "<p>v<sup class=\"footnote-reference\"><a href=\"#\x1b]0;t\x07\">1</a></sup></p>\n",

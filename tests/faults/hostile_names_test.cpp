@@ -160,7 +160,8 @@ TEST(HostileNames, LinksReachTheirPagesAttributesStayShutTheConsoleStaysClean) {
     // Link targets that reach no page, printed in the red warning.
     const std::vector<std::string> missing = {"Efface\x1b[2J", "Csi\u009b2J", "Suppr\x7f",
                                               "Titre\x1b]0;pris\x07"};
-    // Pictures shown through wiki images and figures.
+    // Pictures shown through wiki images (with a width, and as the writer writes them) and a
+    // figure.
     const std::vector<std::string> pictures = {"Port#2.png", "50%.png", "x onerror=alert(1).png",
                                                "Vue\x1b[2J.png"};
 
@@ -175,7 +176,7 @@ TEST(HostileNames, LinksReachTheirPagesAttributesStayShutTheConsoleStaysClean) {
         campaign_text += "[[" + target + "]]\n";
     for (const std::string& picture : pictures) {
         write_file_at_path(campaign.notes + "images/" + picture, "png");
-        campaign_text += "![[" + picture + "|300]]\n";
+        campaign_text += "![[" + picture + "|300]] ![[" + picture + "]]\n";
     }
     campaign_text += "\n![Le port|400](Port%232.png \"Le port\")\n";
     campaign.note("Une aventure de Vastmoor.md", campaign_text);
