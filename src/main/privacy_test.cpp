@@ -91,8 +91,10 @@ class RandomCampaign {
             text = "PRIVATE" + std::to_string(words_++) + " " + text;
         }
         if (kind == 4)
-            text += "{HIDE}\n\n" + word("PRIVATE") + " [[" + other_note() + "]]\n\n## Caché\n\n" +
-                    word("PRIVATE") + "\n\n" + (obsidian ? "![[" + other_note() + "]]\n" : "");
+            // In the obsidian style a tag after the marker is as private as its words.
+            text += "{HIDE}\n\n" + word("PRIVATE") + (obsidian ? " #" + word("PRIVATE") : "") +
+                    " [[" + other_note() + "]]\n\n## Caché\n\n" + word("PRIVATE") + "\n\n" +
+                    (obsidian ? "![[" + other_note() + "]]\n" : "");
         return text;
     }
 

@@ -86,7 +86,8 @@ void TagScan::see_front_matter(const MdEvent& event) {
 void TagScan::collect(std::string_view text) {
     for (std::string_view tag : tag_matcher_.find_all(text)) {
         saw_game_master_tag_ = saw_game_master_tag_ || tag == GAME_MASTER_TAG;
-        tags_.emplace_back(tag);
+        if (!hidden_)
+            tags_.emplace_back(tag);
     }
 }
 

@@ -37,7 +37,8 @@ constexpr std::string_view GAME_MASTER_TAG = "#MJ";
 // match of the tag pattern in the text events of the notes' dialect, except inside code
 // blocks (code spans, raw HTML and math are not text events, so they carry no tags either)
 // and, in the obsidian style, inside the texts of links and pictures (a link's target such
-// as "#Heading" is no tag there). In the obsidian style the front matter's tags come first
+// as "#Heading" is no tag there) and after the hide marker (where only "#MJ" still counts,
+// for the note's publication). In the obsidian style the front matter's tags come first
 // (see front_matter.hpp), and a front matter that keeps the note private counts as the game
 // master's tag. `tags` and `tag_matcher` must outlive the scan.
 class TagScan {
@@ -53,6 +54,8 @@ class TagScan {
         if (event.kind == EventKind::Text) {
             if (in_front_matter_)
                 front_matter_text_ += event.text;
+            else if (event.text == "{HIDE}" && !link_texts_hold_tags_)
+                hidden_ = true;
             else if (!in_code_block_ && links_open_ == 0)
                 collect(event.text);
         } else if (event.kind == EventKind::Open || event.kind == EventKind::Close) {
@@ -84,6 +87,9 @@ class TagScan {
     std::string front_matter_text_;
     bool in_code_block_ = false;
     int links_open_ = 0;
+    // In the obsidian style, after the hide marker: its tags are as private as its text, so
+    // only the game master's still counts.
+    bool hidden_ = false;
     bool saw_game_master_tag_ = false;
 };
 

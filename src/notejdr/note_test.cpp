@@ -137,6 +137,8 @@ TEST(NoteTagsTest, WhereObsidianTagsCount) {
         {"avant %% #cache %% #apres", {"#apres"}},
         {"%%\n#bloc\n%%\n", {}},
         {"```\n#include <x>\n```\n`#code`", {}},
+        // After the hide marker, tags are as private as the text.
+        {"#avant\n\n{HIDE}\n\n#apres", {"#avant"}},
     };
     for (const TagCase& c : cases)
         EXPECT_EQ(render(c.markdown, NotesStyle::Obsidian).tags, c.tags) << c.markdown;
@@ -224,6 +226,7 @@ TEST(GameMasterTest, ObsidianNotesAreTheGameMastersWhereTheirPageFindsTheTag) {
         {"- [ ] #MJ\n", true},
         {"---\ntags: #MJ\n---\n", true},
         {"%% x %% #MJ", true},
+        {"{HIDE}\n\nLe secret #MJ", true},
         // A comment taken out joins what stands on its two sides.
         {"#M%%note%%J", true},
         {"#M%%\nnote\n%%J", true},

@@ -17,6 +17,7 @@
 
 #include "fuzz_support.hpp"
 #include "main/build_plan.hpp"
+#include "notejdr/embed_finder.hpp"
 #include "notejdr/note.hpp"
 #include "notejdr/post.hpp"
 #include "support/temp_dir.hpp"
@@ -29,6 +30,18 @@ namespace {
 using namespace skelda;
 using namespace skelda::fuzz;
 
+// The notes the fuzzed note may embed, by name (a name may lead to any of them).
+struct NamedEmbeds final : EmbedFinder {
+    std::optional<EmbeddableNote> find(std::string_view name, std::string_view) const override {
+        for (const auto& [known, path] : notes) {
+            if (known == name)
+                return EmbeddableNote{path, known + ".html"};
+        }
+        return std::nullopt;
+    }
+    std::vector<std::pair<std::string, std::string>> notes;
+};
+
 // One scratch campaign for the whole fuzzing process: notes/ and out/ below a fresh
 // temporary directory, removed when the process ends.
 struct ScratchCampaign {
@@ -36,6 +49,7 @@ struct ScratchCampaign {
     std::string root = dir.path();
     std::string notes = root + "/notes/";
     std::string output = root + "/out/";
+    NamedEmbeds embeds;
 
     ScratchCampaign() {
         std::filesystem::create_directory(notes);
@@ -43,6 +57,19 @@ struct ScratchCampaign {
         // A page that wiki links in the input may find.
         if (!write_file(output + "Taverne.html", "<article></article>"))
             std::abort();
+        // Notes that the input may embed, outside the notes folder: one published note with
+        // private parts, and one that turned into the game master's after it was planned.
+        const std::string embedded = root + "/embedded/";
+        std::filesystem::create_directory(embedded);
+        if (!write_file(embedded + "Public.md",
+                        "Public %%PRIVATE comment%%.\n\n# Titre\n\n![[Une note]] "
+                        "![[Secret]]\n\n{HIDE}\n\n# Caché\n\nPRIVATE tail #privé\n") ||
+            !write_file(embedded + "Secret.md", "PRIVATE note #MJ\n"))
+            std::abort();
+        embeds.notes = {{"Public", embedded + "Public.md"},
+                        {"Caché", embedded + "Public.md"},
+                        {"Secret", embedded + "Secret.md"},
+                        {"Une note", notes + "Une note.md"}};
     }
 };
 
@@ -77,6 +104,30 @@ void check_rendering_on_two_threads(const BuildContext& context, const Note& not
         });
 }
 
+// What a page keeps private: the words "PRIVATE" of the embedded notes never reach it,
+// unless the note writes them itself; in the obsidian style, a comment at the very start
+// leaves no trace, and neither does a whole note after a hide marker: the page of "Public.",
+// the marker, then the note, is the page of "Public." and the marker alone.
+void check_privacy(const BuildContext& context, const Note& note, const std::string& page) {
+    if (note.content.find("PRIVATE") == std::string::npos)
+        fuzz_check(page.find("PRIVATE") == std::string::npos, "a private word reached the page");
+    if (context.style() != NotesStyle::Obsidian)
+        return;
+    Note variant = note;
+    variant.content = "%%PRIVATE comment%%" + note.content;
+    const RenderedNote commented = render_note(context, variant);
+    if (commented.page && note.content.find("PRIVATE") == std::string::npos)
+        fuzz_check(commented.page->find("PRIVATE") == std::string::npos,
+                   "a comment reached the page");
+    Note public_part = note;
+    public_part.content = "Public.\n\n{HIDE}\n";
+    const RenderedNote expected = render_note(context, public_part);
+    variant.content = public_part.content + "\n" + note.content;
+    const RenderedNote hidden = render_note(context, variant);
+    fuzz_check(!hidden.page || (hidden.page == expected.page && hidden.console.empty()),
+               "something after the hide marker reached the page or the console");
+}
+
 // The road of the note `text` in the notes style `style`.
 void check_note(const std::string& text, NotesStyle style) {
     const ScratchCampaign& campaign = scratch();
@@ -96,12 +147,12 @@ void check_note(const std::string& text, NotesStyle style) {
     }
     fuzz_check(plan.notes.size() == 1 && !plan.unreadable, "the plan lost the note");
 
-    // The note links to and embeds itself, in the obsidian style, through the plan's index.
+    // In the obsidian style the note links to itself through the plan's index, and embeds
+    // itself and the notes with private parts.
     const bool obsidian = style == NotesStyle::Obsidian;
-    const IndexedEmbeds embeds(plan.note_index);
-    const BuildContext context{std::move(tag_pattern),
-                               SitePages(campaign.output, *listed, plan.written_pages()),
-                               obsidian ? &embeds : nullptr, obsidian ? &plan.note_index : nullptr};
+    const BuildContext context{
+        std::move(tag_pattern), SitePages(campaign.output, *listed, plan.written_pages()),
+        obsidian ? &campaign.embeds : nullptr, obsidian ? &plan.note_index : nullptr};
     const RenderedNote rendered = render_note(context, *note);
     fuzz_check(plan.notes[0].published == rendered.page.has_value(),
                "the plan's pages are not the pages the build writes");
@@ -115,6 +166,7 @@ void check_note(const std::string& text, NotesStyle style) {
     fuzz_check(render_note(context, *note).console == rendered.console,
                "rendering the note again prints other lines");
     check_rendering_on_two_threads(context, *note);
+    check_privacy(context, *note, *rendered.page);
 
     std::vector<Note> published;
     published.push_back(std::move(*note));
