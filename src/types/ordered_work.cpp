@@ -1,5 +1,6 @@
 #include "types/ordered_work.hpp"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -12,19 +13,22 @@ namespace skelda {
 namespace {
 
 // The shared state of one run: which items are begun, which are produced, which consumed.
-// Every field is read and written under `mutex`.
+// Every field is read and written under `mutex`. Helpers take items a stretch at a time
+// (see OrderedWorkShape::stretch); the calling thread takes one at a time.
 class OrderedWork {
   public:
     OrderedWork(const OrderedWorkShape& shape, const std::function<void(std::size_t)>& produce,
                 const std::function<bool(std::size_t)>& consume)
         : count_(shape.count),
           window_(shape.window == 0 ? 1 : shape.window),
+          stretch_(std::clamp<std::size_t>(shape.stretch, 1, window_)),
           produce_(produce),
           consume_(consume),
           produced_(window_, false) {}
 
-    // The calling thread's part: consumes every item in order, producing one itself whenever
-    // the next is not ready and the window has room. Returns the number of items consumed.
+    // The calling thread's part: consumes every item in order, producing one itself when
+    // the next is not ready and nobody has begun it or every helper is busy. Returns the
+    // number of items consumed.
     std::size_t consume_all() {
         std::unique_lock lock(mutex_);
         while (next_to_consume_ < count_) {
@@ -35,11 +39,15 @@ class OrderedWork {
                 const bool go_on = consume_(item);
                 lock.lock();
                 ++next_to_consume_;
-                room_.notify_one();
+                if (sleeping_helpers_ > 0 && room() >= room_to_wake())
+                    room_.notify_all();
                 if (!go_on)
                     break;
-            } else if (may_begin()) {
-                produce_next(lock);
+            } else if (next_to_begin_ == item || (sleeping_helpers_ == 0 && may_begin())) {
+                // Nobody has begun the next item, or every helper is busy: this thread makes
+                // an item too. While helpers sleep for want of room, it leaves the items to
+                // them and waits, free to consume the next one as soon as it is ready.
+                produce_next(lock, 1);
             } else {
                 ready_.wait(lock);
             }
@@ -58,11 +66,16 @@ class OrderedWork {
     void produce_while_there_is_work() {
         std::unique_lock lock(mutex_);
         while (true) {
-            room_.wait(lock,
-                       [this] { return stopping_ || next_to_begin_ == count_ || may_begin(); });
+            if (!stopping_ && !may_begin()) {
+                ++sleeping_helpers_;
+                room_.wait(lock, [this] {
+                    return stopping_ || next_to_begin_ == count_ || room() >= room_to_wake();
+                });
+                --sleeping_helpers_;
+            }
             if (stopping_ || next_to_begin_ == count_)
                 return;
-            produce_next(lock);
+            produce_next(lock, stretch_);
         }
     }
 
@@ -72,23 +85,39 @@ class OrderedWork {
         room_.notify_all();
     }
 
+    // Items that may be begun before the window is full.
+    std::size_t room() const { return next_to_consume_ + window_ - next_to_begin_; }
+
+    // The room for which sleeping helpers are woken: a quarter of the window, and at least
+    // a stretch, or what is left; so that they are woken once for several items and not at
+    // every item consumed (each wake-up costs the calling thread a system call).
+    std::size_t room_to_wake() const {
+        return std::clamp<std::size_t>(count_ - next_to_begin_, 1, std::max(stretch_, window_ / 4));
+    }
+
     bool may_begin() const {
         return next_to_begin_ < count_ && next_to_begin_ < next_to_consume_ + window_;
     }
 
-    // Begins the next item, produces it with the lock released, and marks it produced.
-    void produce_next(std::unique_lock<std::mutex>& lock) {
-        const std::size_t item = next_to_begin_++;
+    // Begins the next items, up to `wanted` of them as the window allows, produces them
+    // with the lock released, and marks them produced.
+    void produce_next(std::unique_lock<std::mutex>& lock, std::size_t wanted) {
+        const std::size_t first = next_to_begin_;
+        const std::size_t end = std::min({first + wanted, count_, next_to_consume_ + window_});
+        next_to_begin_ = end;
         lock.unlock();
-        produce_(item);
+        for (std::size_t item = first; item < end; ++item)
+            produce_(item);
         lock.lock();
-        produced_[item % window_] = true;
-        if (item == next_to_consume_)
+        for (std::size_t item = first; item < end; ++item)
+            produced_[item % window_] = true;
+        if (first <= next_to_consume_ && next_to_consume_ < end)
             ready_.notify_one();
     }
 
     const std::size_t count_;
     const std::size_t window_;
+    const std::size_t stretch_;
     const std::function<void(std::size_t)>& produce_;
     const std::function<bool(std::size_t)>& consume_;
 
@@ -97,6 +126,7 @@ class OrderedWork {
     std::condition_variable room_;   // the window moved on, or the run stops
     std::vector<bool> produced_;     // by slot: item % window
     std::size_t next_to_begin_ = 0;
+    std::size_t sleeping_helpers_ = 0;  // helpers waiting for room
     std::size_t next_to_consume_ = 0;
     bool stopping_ = false;
 };
@@ -116,7 +146,14 @@ class Helpers {
     void start(unsigned wanted) {
         for (unsigned i = 0; i < wanted; ++i) {
             try {
-                threads_.emplace_back([this] { work_.produce_while_there_is_work(); });
+                threads_.emplace_back([this] {
+                    // A helper woken by the calling thread waits for a free processor
+                    // instead of taking the caller's: the caller is the one that has to go
+                    // on for the run to go on.
+                    sched_param param{};
+                    ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &param);
+                    work_.produce_while_there_is_work();
+                });
             } catch (const std::system_error&) {
                 return;  // the threads already started, and the calling thread, do the work
             }

@@ -6,8 +6,10 @@
 //
 // At most `window` items are begun and not yet consumed, so the memory their results hold
 // stays bounded whatever the number of items. The calling thread is one of the `threads`:
-// while the next item is not ready it produces one itself, so a single thread is a plain
-// loop, producing each item just before consuming it.
+// while the next item is not ready it produces one itself, unless other threads are idle
+// for want of room, so a single thread is a plain loop, producing each item just before
+// consuming it; the other threads sleep while the window is full and are woken when it has
+// room for several items.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,9 @@ struct OrderedWorkShape {
     std::size_t count = 0;   // items 0 .. count - 1
     unsigned threads = 1;    // the calling thread and threads - 1 more (at least one in all)
     std::size_t window = 1;  // items begun and not yet consumed, at most (at least one)
+    // Consecutive items another thread begins at once, and hands over together (at least
+    // one, at most the window): for items that take about as long to make as to hand over.
+    std::size_t stretch = 1;
 };
 
 // Calls produce(i) for items from 0 on, on the calling thread or another, and consume(i) on
@@ -42,7 +47,7 @@ std::size_t run_in_order(const OrderedWorkShape& shape, Produce&& produce, Consu
     const std::size_t window = shape.window == 0 ? 1 : shape.window;
     std::vector<std::optional<Result>> slots(window);
     return run_in_order(
-        OrderedWorkShape{shape.count, shape.threads, window},
+        OrderedWorkShape{shape.count, shape.threads, window, shape.stretch},
         [&](std::size_t item) { slots[item % window].emplace(produce(item)); },
         [&](std::size_t item) {
             std::optional<Result>& slot = slots[item % window];

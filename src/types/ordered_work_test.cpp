@@ -55,19 +55,36 @@ TEST(OrderedWork, ConsumesEveryItemInOrderWithItsOwnResultAndABoundedWindow) {
         std::size_t window;
         std::size_t stop_at;
         std::size_t consumed;  // expected
+        std::size_t stretch = 1;
     };
     const Case cases[] = {
-        {0, 1, 4, NEVER, 0},    {0, 3, 4, NEVER, 0},     {1, 4, 4, NEVER, 1},
-        {50, 1, 1, NEVER, 50},  {50, 1, 8, NEVER, 50},   {200, 2, 8, NEVER, 200},
-        {200, 4, 3, NEVER, 200}, {200, 8, 16, NEVER, 200}, {200, 3, 0, NEVER, 200},
-        {200, 1, 8, 0, 1},      {200, 2, 8, 0, 1},       {200, 4, 8, 117, 118},
+        {0, 1, 4, NEVER, 0},
+        {0, 3, 4, NEVER, 0},
+        {1, 4, 4, NEVER, 1},
+        {50, 1, 1, NEVER, 50},
+        {50, 1, 8, NEVER, 50},
+        {200, 2, 8, NEVER, 200},
+        {200, 4, 3, NEVER, 200},
+        {200, 8, 16, NEVER, 200},
+        {200, 3, 0, NEVER, 200},
+        {200, 1, 8, 0, 1},
+        {200, 2, 8, 0, 1},
+        {200, 4, 8, 117, 118},
         {200, 4, 8, 199, 200},
+        // Helpers taking several items at once; a stretch longer than the window is cut to it.
+        {200, 4, 16, NEVER, 200, 4},
+        {200, 8, 16, NEVER, 200, 16},
+        {37, 3, 8, NEVER, 37, 32},
+        {200, 4, 16, 117, 118, 4},
+        {5, 4, 16, NEVER, 5, 4},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(std::to_string(row.count) + " items, " + std::to_string(row.threads) +
-                     " threads, window " + std::to_string(row.window) + ", stop at " +
+                     " threads, window " + std::to_string(row.window) + ", stretch " +
+                     std::to_string(row.stretch) + ", stop at " +
                      std::to_string(static_cast<long>(row.stop_at)));
-        const Observed seen = observe({row.count, row.threads, row.window}, row.stop_at);
+        const Observed seen =
+            observe({row.count, row.threads, row.window, row.stretch}, row.stop_at);
         EXPECT_EQ(seen.returned, row.consumed);
         ASSERT_EQ(seen.consumed.size(), row.consumed);
         for (std::size_t i = 0; i < row.consumed; ++i) {
@@ -93,9 +110,9 @@ TEST(OrderedWork, OneThreadProducesEachItemJustBeforeConsumingIt) {
             return true;
         });
     EXPECT_TRUE(all_on_the_caller);
-    EXPECT_EQ(events, (std::vector<std::string>{"produce 0", "consume 0", "produce 1", "consume 1",
-                                                "produce 2", "consume 2", "produce 3",
-                                                "consume 3"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"produce 0", "consume 0", "produce 1", "consume 1",
+                                        "produce 2", "consume 2", "produce 3", "consume 3"}));
 }
 
 TEST(OrderedWork, ConsumeRunsOnTheCallingThreadAndProducersOverlap) {
@@ -117,8 +134,7 @@ TEST(OrderedWork, ConsumeRunsOnTheCallingThreadAndProducersOverlap) {
                                                         [&] { return producing == 2; });
         },
         [&](std::size_t) {
-            consumed_on_the_caller =
-                consumed_on_the_caller && std::this_thread::get_id() == caller;
+            consumed_on_the_caller = consumed_on_the_caller && std::this_thread::get_id() == caller;
             return true;
         });
     EXPECT_TRUE(overlapped);
