@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "types/ordered_work.hpp"
 #include "types/output_dir_guard.hpp"
 #include "types/path.hpp"
+#include "types/unnamed_file.hpp"
 
 namespace skelda {
 namespace {
@@ -40,29 +42,43 @@ constexpr mode_t OUTPUT_DIR_MODE = 0755;
 constexpr unsigned PAGES_IN_FLIGHT_PER_THREAD = 4;
 
 // What the threads make of one planned note: nothing for a note the plan keeps for the game
-// master; otherwise the note read again (or the error of reading it) and its rendering.
+// master; otherwise the note read again (or the error of reading it), its rendering, and,
+// for a new page, the page already written under no name.
 struct NoteOutcome {
     std::optional<Result<Note>> note;
     RenderedNote rendered;
+    std::optional<UnnamedFile> unnamed_page;
 };
 
-NoteOutcome render_planned_note(const BuildContext& context, const PlannedNote& planned) {
+// The pages written ahead that are not named or given back yet, counted from before their
+// writing starts: while there are any, they take room on the disk that a build on one thread
+// would not have taken.
+using PagesWrittenAhead = std::atomic<std::size_t>;
+
+// Reads and renders a planned note; with `written_ahead`, also writes its page under no name
+// when the page is new.
+NoteOutcome render_planned_note(const BuildContext& context, const PlannedNote& planned,
+                                PagesWrittenAhead* written_ahead) {
     NoteOutcome outcome;
     if (!planned.published)
         return outcome;
     outcome.note = read_note(planned.path);
     if (*outcome.note)
         outcome.rendered = render_note(context, **outcome.note);
+    if (written_ahead && planned.new_page && outcome.rendered.page) {
+        ++*written_ahead;
+        outcome.unnamed_page =
+            UnnamedFile::write(context.pages.output_dir(), *outcome.rendered.page);
+        if (!outcome.unnamed_page)
+            --*written_ahead;
+    }
     return outcome;
 }
 
-// Prints a planned note's lines, writes its page and keeps it among the published notes;
-// the first error stops the build. Called in walk order, so the console and the output
-// directory change exactly as in a loop that reads, renders and writes one note after the
-// other, whatever the threads that rendered them.
-Result<void> write_note(const std::string& output_dir, const PlannedNote& planned,
-                        NoteOutcome& outcome, std::ostream& console,
-                        std::vector<Note>& published_notes) {
+// Prints a planned note's lines; returns whether it has a page to write, or the error of
+// reading it (nothing printed then).
+Result<bool> print_note_lines(const std::string& output_dir, const PlannedNote& planned,
+                              NoteOutcome& outcome, std::ostream& console) {
     const std::string shown_path = console_text(planned.path);
     if (outcome.note && !*outcome.note)
         return std::unexpected(std::move(outcome.note->error()));
@@ -70,41 +86,98 @@ Result<void> write_note(const std::string& output_dir, const PlannedNote& planne
     // rendered.
     if (!outcome.note || !outcome.rendered.page) {
         console << YELLOW << "Skipped (Only4MJ): " << shown_path << RESET << "\n";
-        return {};
+        return false;
     }
-    Note& note = **outcome.note;
     console << GREEN << "Building: " << shown_path << RESET << "\n";
     if (planned.replaced_later)
         console << RED << "Page écrasée : " << console_text(output_dir + "/" + planned.page_name)
                 << " (" << shown_path << ")" << RESET << "\n";
     console << outcome.rendered.console;
-    if (auto written = write_named_page(output_dir, planned.page_name, *outcome.rendered.page);
-        !written)
-        return written;
+    return true;
+}
+
+// Writes the note's page: a page written ahead is given its name, which is one step; any
+// other page, or one whose naming fails, is written here.
+Result<void> write_rendered_page(const std::string& output_dir, const PlannedNote& planned,
+                                 NoteOutcome& outcome, PagesWrittenAhead& written_ahead) {
+    if (outcome.unnamed_page) {
+        const bool named = outcome.unnamed_page->name(path_in_dir(output_dir, planned.page_name));
+        outcome.unnamed_page.reset();
+        --written_ahead;
+        if (named)
+            return {};
+    }
+    return write_named_page(output_dir, planned.page_name, *outcome.rendered.page);
+}
+
+// Keeps a note whose page is written among the published notes, its text released (the tag
+// index needs only its path, name and tags).
+void keep_published(const PlannedNote& planned, NoteOutcome& outcome,
+                    std::vector<Note>& published_notes) {
+    Note& note = **outcome.note;
     note.page_name = planned.page_name;
     note.tags = std::move(outcome.rendered.tags);
     std::string().swap(note.content);
     published_notes.push_back(std::move(note));
-    return {};
+}
+
+bool lacks_room(const Error& error) {
+    return error.message == os_error_message(ENOSPC) || error.message == os_error_message(EDQUOT);
 }
 
 // The published notes' pages, in walk order, each after its lines; returns the published
-// notes, their text released once their page is written (the tag index needs only their
-// paths, names and tags). Notes are read and rendered on `threads` threads, a few at a time
-// each, and their pages written in walk order on this one. The pages a wiki link finds are
-// known from the plan, so the order in which they are written plays no part in them.
+// notes. Notes are read and rendered on `threads` threads, a few at a time each, and their
+// pages written in walk order on this one, so the console and the output directory change
+// exactly as in a loop that reads, renders and writes one note after the other. On several
+// threads, a new page is written ahead under no name by the thread that rendered it and only
+// named here: the pages still appear in walk order, and none after a failing note. A page
+// that lacks room while pages of later notes are written ahead is written again once they
+// are given back, as a build on one thread would have had that room. The pages a wiki link
+// finds are known from the plan, so the order in which they are written plays no part in
+// them.
 Result<std::vector<Note>> build_notes(const BuildPlan& plan, const BuildContext& context,
                                       std::ostream& console, unsigned threads) {
     const std::string& output_dir = context.pages.output_dir();
     std::vector<Note> published_notes;
     Result<void> written;
-    run_in_order<NoteOutcome>(
-        OrderedWorkShape{plan.notes.size(), threads, threads * PAGES_IN_FLIGHT_PER_THREAD},
-        [&](std::size_t item) { return render_planned_note(context, plan.notes[item]); },
-        [&](std::size_t item, NoteOutcome& outcome) {
-            written = write_note(output_dir, plan.notes[item], outcome, console, published_notes);
-            return written.has_value();
-        });
+    std::size_t first = 0;  // the first note not handled yet
+    std::optional<NoteOutcome> write_again;
+    do {
+        PagesWrittenAhead written_ahead = 0;
+        write_again.reset();
+        first += run_in_order<NoteOutcome>(
+            OrderedWorkShape{plan.notes.size() - first, threads,
+                             threads * PAGES_IN_FLIGHT_PER_THREAD},
+            [&](std::size_t item) {
+                return render_planned_note(context, plan.notes[first + item],
+                                           threads > 1 ? &written_ahead : nullptr);
+            },
+            [&](std::size_t item, NoteOutcome& outcome) {
+                const PlannedNote& planned = plan.notes[first + item];
+                auto has_page = print_note_lines(output_dir, planned, outcome, console);
+                if (!has_page) {
+                    written = std::unexpected(std::move(has_page.error()));
+                    return false;
+                }
+                if (!*has_page)
+                    return true;
+                written = write_rendered_page(output_dir, planned, outcome, written_ahead);
+                if (!written && lacks_room(written.error()) && written_ahead > 0) {
+                    write_again = std::move(outcome);
+                    return false;
+                }
+                if (written)
+                    keep_published(planned, outcome, published_notes);
+                return written.has_value();
+            });
+        // Every page written ahead is given back by now.
+        if (write_again) {
+            const PlannedNote& planned = plan.notes[first - 1];
+            written = write_named_page(output_dir, planned.page_name, *write_again->rendered.page);
+            if (written)
+                keep_published(planned, *write_again, published_notes);
+        }
+    } while (write_again && written && first < plan.notes.size());
     if (!written)
         return std::unexpected(std::move(written.error()));
     if (plan.unreadable)

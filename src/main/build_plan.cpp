@@ -17,8 +17,11 @@
 namespace skelda {
 namespace {
 
-// Planned notes are small (a path and a name), so many may wait for their turn.
-constexpr unsigned PLANNED_NOTES_IN_FLIGHT_PER_THREAD = 16;
+// Planning a note takes a few microseconds, about as long as handing it from one thread to
+// another: a thread takes a stretch of notes at a time. Planned notes are small (a path and
+// a name), so many may wait for their turn.
+constexpr std::size_t NOTES_PER_STRETCH = 32;
+constexpr unsigned PLANNED_NOTES_IN_FLIGHT_PER_THREAD = 4 * NOTES_PER_STRETCH;
 
 // Whether the campaign page lies in the output directory before the build writes any page.
 bool campaign_page_left(const std::string& output_dir,
@@ -40,6 +43,16 @@ void mark_replaced_pages(BuildPlan& plan) {
         if (!note->published)
             continue;
         note->replaced_later = !written_later.insert(note->page_name).second;
+    }
+}
+
+// Marks the published notes whose page is a new file in the output directory listed as
+// `listed`.
+void mark_new_pages(BuildPlan& plan, const std::vector<std::string>& listed) {
+    std::unordered_set<std::string> taken(listed.begin(), listed.end());
+    for (PlannedNote& note : plan.notes) {
+        if (note.published)
+            note.new_page = taken.insert(note.page_name).second;
     }
 }
 
@@ -77,8 +90,9 @@ Result<NoteRead> plan_note(const std::string& path, const TagPattern& tag_patter
     if (tag_pattern.style() == NotesStyle::Obsidian)
         front_matter = read_front_matter(note->content, TagMatcher(tag_pattern));
     const bool published = !is_for_game_master(note->content, front_matter, tag_pattern);
-    return NoteRead{PlannedNote{std::move(note->path), page_file_name(path), published, false},
-                    std::move(front_matter.aliases)};
+    return NoteRead{
+        PlannedNote{std::move(note->path), page_file_name(path), published, false, false},
+        std::move(front_matter.aliases)};
 }
 
 // The note index of the published notes of `plan`, whose page names it then gives them.
@@ -122,7 +136,8 @@ BuildPlan plan_build(const std::string& notes_root, const std::string& output_di
     // Each note is read and looked at on any thread; the plan takes them in walk order and
     // stops at the first that cannot be read, as a loop over the walk would.
     run_in_order<Result<NoteRead>>(
-        OrderedWorkShape{paths.size(), threads, threads * PLANNED_NOTES_IN_FLIGHT_PER_THREAD},
+        OrderedWorkShape{paths.size(), threads, threads * PLANNED_NOTES_IN_FLIGHT_PER_THREAD,
+                         NOTES_PER_STRETCH},
         [&](std::size_t item) { return plan_note(paths[item], tag_pattern); },
         [&](std::size_t, Result<NoteRead>& read) {
             if (!read) {
@@ -142,6 +157,8 @@ BuildPlan plan_build(const std::string& notes_root, const std::string& output_di
     plan.reaches_the_end =
         !plan.unreadable && (campaign_published || campaign_page_left(output_dir, listed));
     mark_replaced_pages(plan);
+    if (listed)
+        mark_new_pages(plan, *listed);
     return plan;
 }
 

@@ -25,6 +25,10 @@ struct PlannedNote {
     // note with the same page name, by the campaign page's rename to "index.html", or by the
     // tag index "tags.html".
     bool replaced_later = false;
+    // Published, and its page is a new file: nothing had its name in the output directory
+    // when the build started writing pages, and no earlier note of this build writes it.
+    // False whenever the directory could not be listed.
+    bool new_page = false;
 };
 
 struct BuildPlan {

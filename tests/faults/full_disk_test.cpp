@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "fault_support.hpp"
 #include "notejdr/note.hpp"
@@ -111,7 +112,8 @@ class FullDiskTest : public ::testing::Test {
 
 TEST_F(FullDiskTest, DiskFillingUpBetweenPagesStopsTheBuildAndKeepsTheEarlierPages) {
     // Five notes of 40 KB; the disk fills up, from outside the build, just before the third
-    // page is written, leaving room for 8 KB of it.
+    // page is written, leaving room for 8 KB of it. On one thread: on several, the pages of
+    // later notes may already be written, unnamed, when the third note's line is printed.
     const std::vector<std::string> notes = {"Une aventure de Vastmoor.md", "Grom.md", "Taverne.md",
                                             "Port.md", "Lande.md"};
     for (const std::string& note : notes)
@@ -128,7 +130,7 @@ TEST_F(FullDiskTest, DiskFillingUpBetweenPagesStopsTheBuildAndKeepsTheEarlierPag
         if (line.starts_with(GREEN + "Building: ") && ++building_lines == 3)
             fill_leaving(campaign_.output, 8192);
     });
-    auto result = run_build(campaign_.paths(), console);
+    auto result = run_build(campaign_.paths(), console, 1);
 
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, NO_SPACE);
@@ -161,6 +163,38 @@ TEST_F(FullDiskTest, DiskFillingUpBetweenPagesStopsTheBuildAndKeepsTheEarlierPag
         EXPECT_EQ(read_whole(written), content) << page;
     }
     EXPECT_TRUE(std::filesystem::exists(campaign_.output + "tags.html"));
+}
+
+TEST_F(FullDiskTest, DiskWithRoomForSomePagesStopsAtTheSameNoteOnAnyNumberOfThreads) {
+    // Twenty notes of 40 KB and room for seven of their pages. On several threads the pages
+    // of later notes are written ahead and take room while an earlier page is written: the
+    // build must still stop at the note where a build on one thread stops, with the same
+    // pages before it.
+    campaign_.note("Une aventure de Vastmoor.md", note_text("Vastmoor", 40'000));
+    for (int i = 1; i < 20; ++i)
+        campaign_.note("Lieu " + std::to_string(i) + ".md", note_text("Lieu", 40'000));
+    if (!mount_output(embedded_bytes() + 7 * in_pages(45'000)))
+        GTEST_SKIP() << refusal_;
+    const auto build = [&](unsigned threads) {
+        for (const std::string& name : names_in(campaign_.output))
+            std::filesystem::remove_all(campaign_.output + name);
+        LineConsole console;
+        auto result = run_build(campaign_.paths(), console, threads);
+        std::map<std::string, std::string> files;
+        for (const std::string& name : names_in(campaign_.output))
+            files[name] = read_whole(campaign_.output + name);
+        return std::tuple(result ? std::string() : result.error().message, console.lines(), files);
+    };
+    const auto one_thread = build(1);
+    ASSERT_EQ(std::get<0>(one_thread), NO_SPACE);
+    ASSERT_GT(std::get<2>(one_thread).size(), EMBEDDED_ASSETS.size() + 3);
+    for (unsigned threads : {2u, COMPARED_THREADS, 8u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const auto several = build(threads);
+        EXPECT_EQ(std::get<0>(several), std::get<0>(one_thread));
+        EXPECT_EQ(std::get<1>(several), std::get<1>(one_thread));
+        EXPECT_TRUE(std::get<2>(several) == std::get<2>(one_thread));
+    }
 }
 
 TEST_F(FullDiskTest, PageLargerThanTheFreeSpaceLeavesNoTruncatedPage) {

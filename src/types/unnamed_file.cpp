@@ -1,0 +1,57 @@
+#include "types/unnamed_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace skelda {
+
+std::optional<UnnamedFile> UnnamedFile::write(const std::string& dir, std::string_view content) {
+    const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return std::nullopt;
+    UnnamedFile file(fd);
+    while (!content.empty()) {
+        const ssize_t n = ::write(fd, content.data(), content.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        content.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return file;
+}
+
+UnnamedFile::UnnamedFile(UnnamedFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+UnnamedFile& UnnamedFile::operator=(UnnamedFile&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+}
+
+UnnamedFile::~UnnamedFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool UnnamedFile::name(const std::string& path) {
+    if (fd_ < 0)
+        return false;
+    // Naming a file by its descriptor alone needs a recent system or a privilege; the path
+    // of the descriptor under /proc does it everywhere else.
+    bool named = ::linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+    if (!named && errno != EEXIST) {
+        const std::string by_proc = "/proc/self/fd/" + std::to_string(fd_);
+        named = ::linkat(AT_FDCWD, by_proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
+    if (!named)
+        return false;
+    // The data are written and the name is given: a failed close can report nothing more
+    // for a local file system, and the ordinary way reports a failed write at its close.
+    ::close(std::exchange(fd_, -1));
+    return true;
+}
+
+}  // namespace skelda
