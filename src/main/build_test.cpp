@@ -22,6 +22,7 @@
 #include "main/test_support.hpp"
 #include "support/console_lines.hpp"
 #include "support/lines.hpp"
+#include "support/ordinary_user.hpp"
 #include "support/other_user.hpp"
 #include "template/template.hpp"
 #include "types/asset/embedded_assets.hpp"
@@ -540,30 +541,11 @@ TEST(Build, MissingPicturesFolderStopsBeforeAnyNote) {
 // Runs the build in a child process with an ordinary user's identity (root reads every
 // folder, whatever its permissions). Returns the error message, or "ok", then the console.
 std::string build_as_ordinary_user(const BuildPaths& paths) {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "pipe failed";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        if (::geteuid() == 0 && (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0))
-            ::_exit(3);
+    return run_as_ordinary_user([&] {
         std::ostringstream console;
         auto built = run_build(paths, console);
-        std::string report =
-            (built ? std::string("ok") : built.error().message) + "\n" + console.str();
-        ssize_t ignored = ::write(fds[1], report.data(), report.size());
-        (void)ignored;
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, static_cast<size_t>(n));
-    ::close(fds[0]);
-    ::waitpid(pid, nullptr, 0);
-    return out;
+        return (built ? std::string("ok") : built.error().message) + "\n" + console.str();
+    });
 }
 
 TEST(Build, UnreadableFolderIsSkippedSilently) {

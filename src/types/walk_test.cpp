@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "support/files.hpp"
-#include "support/other_user.hpp"
+#include "support/ordinary_user.hpp"
 #include "support/temp_dir.hpp"
 
 namespace skelda {
@@ -30,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::listing;
-using testing::NOBODY;
+using testing::run_as_ordinary_user;
 
 class WalkTest : public ::testing::Test {
   protected:
@@ -160,34 +160,6 @@ TEST_F(WalkTest, SkippedDirectoryIsNotEntered) {
               (std::set<std::string>{dir_, dir_ + "/keep", dir_ + "/keep/a.md", dir_ + "/skip"}));
 }
 
-// Runs `body` in a child process with the identity of an ordinary user, since root reads
-// every directory whatever its permissions. The child's standard output comes back.
-std::string run_as_ordinary_user(const std::function<void()>& body) {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "pipe failed";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        ::dup2(fds[1], STDOUT_FILENO);
-        if (::geteuid() == 0 && (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0))
-            ::_exit(3);
-        body();
-        std::fflush(stdout);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return out;
-}
-
 TEST_F(WalkTest, UnreadableFolderIsAnErrorItemAndTheWalkGoesOn) {
     folder("locked/hidden");
     folder("open");
@@ -196,9 +168,11 @@ TEST_F(WalkTest, UnreadableFolderIsAnErrorItemAndTheWalkGoesOn) {
     fs::permissions(dir_ + "/open", fs::perms::all);
     fs::permissions(dir_ + "/locked", fs::perms::none);
     std::string out = run_as_ordinary_user([&] {
+        std::string lines;
         Walk walk(dir_);
         while (auto item = walk.next())
-            std::printf("%d %s\n", item->error, item->path.c_str());
+            lines += std::to_string(item->error) + " " + item->path + "\n";
+        return lines;
     });
     fs::permissions(dir_ + "/locked", fs::perms::owner_all);
     EXPECT_NE(out.find(std::to_string(EACCES) + " " + dir_ + "/locked\n"), std::string::npos)

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "support/first_difference.hpp"
+#include "types/asset/embedded_assets.hpp"
 
 namespace skelda::faults {
 namespace {
@@ -211,6 +212,12 @@ std::set<std::string> names_in(const std::string& dir) {
             names.insert(entry->d_name);
     }
     ::closedir(d);
+    return names;
+}
+
+std::set<std::string> site_with(std::set<std::string> names) {
+    for (const EmbeddedAsset& asset : EMBEDDED_ASSETS)
+        names.insert(std::string(asset.file_name));
     return names;
 }
 

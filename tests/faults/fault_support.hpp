@@ -55,6 +55,10 @@ std::string read_whole(const std::string& path);
 // The names in directory `dir`, without "." and "..".
 std::set<std::string> names_in(const std::string& dir);
 
+// `names` and the names of the embedded stylesheet and fonts: the files of a site whose pages
+// and pictures are `names`.
+std::set<std::string> site_with(std::set<std::string> names);
+
 // A fresh directory below /tmp, removed with everything in it at the end of the scope.
 // Run as root, it is a private tmpfs where the system allows mounting one: removing
 // hundreds of thousands of files or a folder chain 10,000 deep from a disk mounted with

@@ -21,12 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> site_with(std::set<std::string> names) {
-    for (const EmbeddedAsset& asset : EMBEDDED_ASSETS)
-        names.insert(std::string(asset.file_name));
-    return names;
-}
-
 std::string outside_notes(const std::string& path) {
     return testing::yellow("Skipped (lien hors des notes): " + path);
 }

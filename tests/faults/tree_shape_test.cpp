@@ -17,12 +17,6 @@
 namespace skelda::faults {
 namespace {
 
-std::set<std::string> site_with(std::set<std::string> names) {
-    for (const EmbeddedAsset& asset : EMBEDDED_ASSETS)
-        names.insert(std::string(asset.file_name));
-    return names;
-}
-
 TEST(DeepTree, TenThousandFoldersDeepNeitherCrashesNorRunsOutOfDescriptors) {
     // notes/d/d/.../d (10,000 levels) with a note at levels 100 and 1,500, whose paths the
     // system accepts, and one at the bottom, whose path (about 20,000 bytes) it does not.

@@ -20,12 +20,6 @@
 namespace skelda::faults {
 namespace {
 
-std::set<std::string> site_with(std::set<std::string> names) {
-    for (const EmbeddedAsset& asset : EMBEDDED_ASSETS)
-        names.insert(std::string(asset.file_name));
-    return names;
-}
-
 // What happens to a note between the listing of its folder and its reading.
 struct NoteChange {
     const char* name;

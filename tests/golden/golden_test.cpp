@@ -13,7 +13,7 @@
 
 #include "notejdr/note.hpp"
 #include "notejdr/post.hpp"
-#include "support/first_difference.hpp"
+#include "support/golden.hpp"
 #include "support/temp_dir.hpp"
 #include "tag_index/tag_index.hpp"
 #include "types/file.hpp"
@@ -26,16 +26,8 @@ const std::string GOLDEN_DIR = SKELDA_GOLDEN_DIR;
 // Compares `actual` with the file expected/<name>, or rewrites that file when
 // SKELDA_UPDATE_GOLDEN is set.
 void expect_golden(const std::string& name, const std::string& actual) {
-    std::string path = GOLDEN_DIR + "/expected/" + name;
-    if (std::getenv("SKELDA_UPDATE_GOLDEN") != nullptr) {
-        ASSERT_TRUE(write_file(path, actual)) << path;
-        return;
-    }
-    auto expected = read_file(path);
-    ASSERT_TRUE(expected) << path << ": " << expected.error().message;
-    if (std::string difference = testing::first_line_difference(*expected, actual);
-        !difference.empty())
-        ADD_FAILURE() << name << " differs from " << path << "\n" << difference;
+    const std::string mismatch = testing::golden_mismatch(GOLDEN_DIR + "/expected/" + name, actual);
+    EXPECT_TRUE(mismatch.empty()) << name << " " << mismatch;
 }
 
 class GoldenTest : public ::testing::Test {

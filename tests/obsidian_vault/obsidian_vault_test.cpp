@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "main/build.hpp"
-#include "support/first_difference.hpp"
+#include "support/golden.hpp"
 #include "support/lines.hpp"
 #include "support/temp_dir.hpp"
 #include "types/file.hpp"
@@ -24,22 +24,10 @@ namespace fs = std::filesystem;
 const std::string VAULT_DIR = SKELDA_VAULT_DIR;
 const std::string EXPECTED_DIR = SKELDA_EXPECTED_DIR;
 
-bool updating() {
-    return std::getenv("SKELDA_UPDATE_GOLDEN") != nullptr;
-}
-
 // Compares `actual` with expected/<name>, or rewrites that file when updating.
 void expect_golden(const std::string& name, const std::string& actual) {
-    const std::string path = EXPECTED_DIR + name;
-    if (updating()) {
-        ASSERT_TRUE(write_file(path, actual)) << path;
-        return;
-    }
-    auto expected = read_file(path);
-    ASSERT_TRUE(expected) << path << ": " << expected.error().message;
-    if (std::string difference = testing::first_line_difference(*expected, actual);
-        !difference.empty())
-        ADD_FAILURE() << name << " differs from " << path << "\n" << difference;
+    const std::string mismatch = testing::golden_mismatch(EXPECTED_DIR + name, actual);
+    EXPECT_TRUE(mismatch.empty()) << name << " " << mismatch;
 }
 
 // The names of the files the build wrote, sorted.
@@ -149,7 +137,7 @@ TEST_F(ObsidianVault, BuildsIntoItsReviewedPages) {
     std::string listing;
     for (const std::string& name : files_)
         listing += name + "\n";
-    if (updating()) {
+    if (testing::updating_golden_files()) {
         // Pages of an earlier review that the build no longer writes go too.
         for (const fs::directory_entry& entry : fs::directory_iterator(EXPECTED_DIR))
             if (entry.path().extension() == ".html")
