@@ -149,8 +149,8 @@ TEST_F(ObsidianVault, BuildsIntoItsReviewedPages) {
         expect_golden(name, name == "tags.html" ? comparable_tag_index(page(name)) : page(name));
 }
 
-// What the game master wrote for no player: comments, the text after {HIDE} and a #MJ note,
-// embeds of them included.
+// What the game master wrote for no player: comments, the text after {HIDE}, a #MJ note, a
+// draft and an unpublished note, embeds of them included.
 TEST_F(ObsidianVault, NoPrivateTextReachesAnyPage) {
     const std::vector<std::string> private_texts = {
         // In comments, inline and across blocks, tags and links with them.
@@ -163,15 +163,19 @@ TEST_F(ObsidianVault, NoPrivateTextReachesAnyPage) {
         "#secret",
         // After {HIDE}.
         "Son frère est vivant",
-        // The #MJ note.
+        // The #MJ note, the draft and the unpublished note, and the draft's tag.
         "ancien dieu noyé",
+        "navire fantôme",
+        "jets truqués",
+        "#brouillon",
     };
     for (const std::string& name : pages()) {
         const std::string html = page(name);
         for (const std::string& text : private_texts)
             EXPECT_EQ(html.find(text), std::string::npos) << name << " shows \"" << text << "\"";
     }
-    EXPECT_FALSE(std::ranges::binary_search(files_, std::string("Secrets du MJ.html")));
+    for (const char* skipped : {"Secrets du MJ.html", "Idées.html", "Notes privées.html"})
+        EXPECT_FALSE(std::ranges::binary_search(files_, std::string(skipped))) << skipped;
 }
 
 // The notes' text as the pages show it: no marker of the syntax left as text.
@@ -185,8 +189,9 @@ TEST_F(ObsidianVault, PagesShowNoRawMarker) {
         // Block ids live in id attributes and link anchors only.
         replace_all(article, "id=\"^", "id=\"");
         replace_all(article, "#^", "#");
-        for (const char* marker : {"[!", "%%", "==", "^", "dv.", "TABLE ", "tag:#", "not done",
-                                   "ad-", "title:", "tags:", "aliases"})
+        for (const char* marker :
+             {"[!", "%%", "==", "^", "dv.", "TABLE ", "tag:#", "not done", "ad-",
+              "title:", "tags:", "aliases", "publish:", "draft:", ".md\""})
             EXPECT_EQ(article.find(marker), std::string::npos)
                 << name << " shows \"" << marker << "\"";
     }
