@@ -203,16 +203,8 @@ std::string read_whole(const std::string& path) {
 }
 
 std::set<std::string> names_in(const std::string& dir) {
-    std::set<std::string> names;
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr)
-        return names;
-    while (const dirent* entry = ::readdir(d)) {
-        if (!is_dot_or_dot_dot(entry->d_name))
-            names.insert(entry->d_name);
-    }
-    ::closedir(d);
-    return names;
+    const std::vector<std::string> names = listing(dir);
+    return {names.begin(), names.end()};
 }
 
 std::set<std::string> site_with(std::set<std::string> names) {
@@ -284,26 +276,13 @@ int open_descriptor_count() {
     return static_cast<int>(names_in("/proc/self/fd").size()) - 1;  // less the listing's own
 }
 
-std::vector<std::string> listing_order(const std::string& dir) {
-    std::vector<std::string> names;
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr)
-        return names;
-    while (const dirent* entry = ::readdir(d)) {
-        if (!is_dot_or_dot_dot(entry->d_name))
-            names.emplace_back(entry->d_name);
-    }
-    ::closedir(d);
-    return names;
-}
-
 std::string file_listed_before(const std::string& dir, const std::string& later,
                                const std::string& stem, const std::string& suffix,
                                std::string_view content) {
     for (int i = 0; i < 200; ++i) {
         std::string name = stem + "-" + std::to_string(i) + suffix;
         write_file_at_path(dir + name, content);
-        for (const std::string& listed : listing_order(dir)) {
+        for (const std::string& listed : listing(dir)) {
             if (listed == later)
                 break;
             if (listed.starts_with(stem + "-"))

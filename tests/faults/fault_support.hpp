@@ -23,6 +23,7 @@
 
 #include "main/build.hpp"
 #include "support/console_lines.hpp"
+#include "support/files.hpp"
 #include "support/lines.hpp"
 #include "support/occurrences.hpp"
 
@@ -32,6 +33,7 @@ using testing::building;
 using testing::copying;
 using testing::count_of;
 using testing::GREEN;
+using testing::listing;
 using testing::missing_page;
 using testing::RESET;
 using testing::split_lines;
@@ -136,9 +138,6 @@ class DescriptorLimit {
 
 // The number of descriptors the process has open.
 int open_descriptor_count();
-
-// The names of `dir` in the order the system lists them, which is the walk's order.
-std::vector<std::string> listing_order(const std::string& dir);
 
 // Writes regular files "<stem>-<i><suffix>" into `dir` until one of them is listed before
 // `later`, and returns its name. The listing order is the system's (a hash on most file
