@@ -13,7 +13,8 @@
 # build goes to $BUILD_DIR (default build/release). Missing tools are installed with
 # apt-get: cmark, cmark-gfm, hyperfine, libmd4c-dev, libmd4c-html0-dev. Last, the start-up
 # on an empty input (standard input from /dev/null) of skelda-md, cmark, cmark-gfm and the md4c
-# driver, started directly by hyperfine (-N): what a run on one small file pays.
+# driver, started directly by hyperfine (-N), twice in opposite orders: what a run on one
+# small file pays.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -174,8 +175,23 @@ for corpus in "${corpora[@]}"; do
 done
 
 echo
-echo "start-up on an empty input (load before: $(cut -d' ' -f1-3 /proc/loadavg))"
-hyperfine -N --warmup 20 --runs "${STARTUP_RUNS:-300}" \
-  -n skelda-md "$skelda_md --dialect=site" -n cmark "cmark --smart" \
-  -n cmark-gfm "cmark-gfm -e table -e strikethrough -e tasklist -e footnotes --smart" \
-  -n md4c "$work/md4c_driver"
+# hyperfine runs every start of one command before the next, so a busy spell of the
+# machine can fall on one engine: the four are timed twice, the second time in reverse order.
+startup_commands=(
+  skelda-md "$skelda_md --dialect=site"
+  cmark "cmark --smart"
+  cmark-gfm "cmark-gfm -e table -e strikethrough -e tasklist -e footnotes --smart"
+  md4c "$work/md4c_driver"
+)
+for order in forward reverse; do
+  echo "start-up on an empty input, $order order (load before: $(cut -d' ' -f1-3 /proc/loadavg))"
+  args=()
+  for ((i = 0; i < ${#startup_commands[@]}; i += 2)); do
+    if [ "$order" = forward ]; then
+      args+=(-n "${startup_commands[i]}" "${startup_commands[i + 1]}")
+    else
+      args=(-n "${startup_commands[i]}" "${startup_commands[i + 1]}" "${args[@]}")
+    fi
+  done
+  hyperfine -N --warmup 20 --runs "${STARTUP_RUNS:-300}" "${args[@]}"
+done
