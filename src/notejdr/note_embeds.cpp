@@ -8,6 +8,7 @@
 #include "site/page_names.hpp"
 #include "template/html_names.hpp"
 #include "types/console_text.hpp"
+#include "types/path.hpp"
 
 namespace skelda {
 namespace {
@@ -20,8 +21,7 @@ void warn_missing(const BuildContext& context, std::string_view name, std::ostre
 
 // The name shown for the embedded note: the last component of the target's name.
 std::string_view shown_name(std::string_view name) {
-    const std::size_t slash = name.rfind('/');
-    return slash == std::string_view::npos ? name : name.substr(slash + 1);
+    return last_path_component(name).value_or(name);
 }
 
 // The preview link to the embedded note's page (and heading), the name as its text.
@@ -94,6 +94,11 @@ void write_body(const BuildContext& context, const TagMatcher& tag_matcher, cons
                        context.note_index, chain.note_path, page->note_path},
         headings, footnotes, console);
     write_html(rewriter, body);
+}
+
+bool NoteEmbedder::names_a_note(std::string_view target) const {
+    return context_.embed_finder->find(target.substr(0, target.find('#')), chain_.note_path)
+        .has_value();
 }
 
 std::string NoteEmbedder::embed_html(std::string_view target, std::ostream& console) const {

@@ -64,6 +64,7 @@ class NoteEmbedder final : public NoteEmbeds {
     NoteEmbedder(const BuildContext& context, const EmbedChain& chain)
         : context_(context), chain_(chain) {}
     std::string embed_html(std::string_view target, std::ostream& console) const override;
+    bool names_a_note(std::string_view target) const override;
 
   private:
     const BuildContext& context_;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/support/console_lines.hpp"
-#include "../../tests/support/temp_dir.hpp"
 #include "notejdr/note_section.hpp"
 #include "parse/inline_tags.hpp"
+#include "support/console_lines.hpp"
+#include "support/temp_dir.hpp"
 #include "types/file.hpp"
 
 namespace skelda {

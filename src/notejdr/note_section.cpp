@@ -3,6 +3,7 @@
 #include <string>
 
 #include "markdown/parser.hpp"
+#include "site/note_index.hpp"
 
 namespace skelda {
 namespace {
@@ -17,16 +18,7 @@ std::string_view trimmed(std::string_view text) {
 }
 
 bool same_heading(std::string_view one, std::string_view other) {
-    one = trimmed(one);
-    other = trimmed(other);
-    if (one.size() != other.size())
-        return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < one.size(); ++i) {
-        if (lower(one[i]) != lower(other[i]))
-            return false;
-    }
-    return true;
+    return fold_name(trimmed(one)) == fold_name(trimmed(other));
 }
 
 bool is_open_heading(const MdEvent& event) {

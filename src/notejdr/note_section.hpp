@@ -20,8 +20,8 @@ struct SectionBounds {
     std::string heading_text = {};  // as the note writes it
 };
 
-// The section of the first such heading whose text is `heading`, without regard to ASCII
-// case and to blanks around; nothing when no heading before the note's hide marker has it.
+// The section of the first such heading whose text is `heading`, without regard to case
+// and to blanks around; nothing when no heading before the note's hide marker has it.
 std::optional<SectionBounds> find_section(std::string_view markdown, MarkdownOptions options,
                                           std::string_view heading);
 

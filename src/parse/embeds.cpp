@@ -1,8 +1,13 @@
 #include "parse/embeds.hpp"
 
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
 
+#include "site/note_index.hpp"
 #include "template/html_names.hpp"
+#include "types/path.hpp"
 
 namespace skelda {
 namespace {
@@ -10,25 +15,14 @@ namespace {
 constexpr std::array<std::string_view, 10> PICTURE_EXTENSIONS = {
     "png", "jpg", "jpeg", "gif", "bmp", "svg", "webp", "avif", "apng", "tif"};
 
-bool equal_ignoring_ascii_case(std::string_view one, std::string_view other) {
-    if (one.size() != other.size())
-        return false;
-    for (std::size_t i = 0; i < one.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(one[i]) != lower(other[i]))
-            return false;
-    }
-    return true;
-}
-
 // The target without its "#" part.
 std::string_view without_fragment(std::string_view target) {
     return target.substr(0, target.find('#'));
 }
 
+// The pictures and files are copied flat: a target's folders are not in their address.
 std::string_view file_name_of(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return last_path_component(path).value_or(path);
 }
 
 bool is_digits(std::string_view text) {
@@ -44,18 +38,15 @@ bool is_digits(std::string_view text) {
 }  // namespace
 
 EmbedKind embed_kind(std::string_view target) {
-    const std::string_view name = file_name_of(without_fragment(target));
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size())
+    const std::optional<std::string_view> found = extension(without_fragment(target));
+    if (!found || found->empty())
         return EmbedKind::Note;
-    const std::string_view extension = name.substr(dot + 1);
-    if (equal_ignoring_ascii_case(extension, "md"))
+    const std::string extension = fold_name(*found);
+    if (extension == "md")
         return EmbedKind::Note;
-    for (const std::string_view picture : PICTURE_EXTENSIONS) {
-        if (equal_ignoring_ascii_case(extension, picture))
-            return EmbedKind::Picture;
-    }
-    return EmbedKind::File;
+    const bool picture = std::find(PICTURE_EXTENSIONS.begin(), PICTURE_EXTENSIONS.end(),
+                                   extension) != PICTURE_EXTENSIONS.end();
+    return picture ? EmbedKind::Picture : EmbedKind::File;
 }
 
 std::string picture_embed_html(std::string_view target, std::string_view display) {

@@ -15,6 +15,8 @@ enum class EmbedKind {
 
 // The kind of the embed of `target` (what stands between "![[" and "|" or "]]"), from the
 // extension of its last path component, without regard to case; a "#" part is not read.
+// A name whose extension is no picture's and not "md" names a file, so a note embedded by
+// a name with a dot in it ("Acte 1.2") must be written with its ".md".
 EmbedKind embed_kind(std::string_view target);
 
 // The picture `![[target|display]]`: the pictures are copied flat into the folder of the

@@ -272,7 +272,10 @@ void EventRewriter::take_embed_event(MdEvent& event) {
             raw_html(event, picture_embed_html(embed_target_, display));
             break;
         case EmbedKind::File:
-            raw_html(event, file_embed_html(embed_target_, display));
+            if (note_embeds_ != nullptr && note_embeds_->names_a_note(embed_target_))
+                raw_html(event, note_embed_html());
+            else
+                raw_html(event, file_embed_html(embed_target_, display));
             break;
         case EmbedKind::Note:
             raw_html(event, note_embed_html());

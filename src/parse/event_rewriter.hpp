@@ -50,6 +50,8 @@ class NoteEmbeds {
     // The HTML that stands for the embed of `target` (what stands between "![[" and "|" or
     // "]]"); the warnings it gives go to `console`.
     virtual std::string embed_html(std::string_view target, std::ostream& console) const = 0;
+    // Whether `target` names a note, whatever its extension says ("Acte 1.2").
+    virtual bool names_a_note(std::string_view target) const = 0;
 };
 
 // What the rewriter of one page reads besides its events: the tag matcher of that

@@ -153,6 +153,7 @@ class RecordingEmbeds final : public NoteEmbeds {
         console << "asked " << target << "\n";
         return "<blockquote class=\"embed\">" + std::string(target) + "</blockquote>";
     }
+    bool names_a_note(std::string_view target) const override { return target == "Acte 1.2"; }
     mutable std::vector<std::string> asked;
 };
 
@@ -166,12 +167,16 @@ TEST_F(ObsidianRewriterTest, NoteEmbedsAreAskedOfTheNotesToEmbed) {
               "<p></p>\n<blockquote class=\"embed\">Taverne</blockquote><p></p>\n"
               "<p></p>\n<blockquote class=\"embed\">Lieux/Port.md#Les quais</blockquote><p> "
               "<img src=\"carte.png\" alt=\"carte.png\"></p>\n");
+    // A name with a dot in it names a note when there is one, a file otherwise.
+    EXPECT_EQ(render("![[Acte 1.2]] ![[Acte 1.3]]\n", &embeds).html,
+              "<p></p>\n<blockquote class=\"embed\">Acte 1.2</blockquote><p> "
+              "<a href=\"Acte 1.3\">Acte 1.3</a></p>\n");
     // Inside an inline element or outside a paragraph it stays where it is.
     EXPECT_EQ(render("*a ![[B]]*\n\n- ![[C]]\n", &embeds).html,
               "<p><em>a <blockquote class=\"embed\">B</blockquote></em></p>\n"
               "<ul>\n<li><blockquote class=\"embed\">C</blockquote></li>\n</ul>\n");
-    EXPECT_EQ(embeds.asked,
-              (std::vector<std::string>{"Taverne", "Lieux/Port.md#Les quais", "B", "C"}));
+    EXPECT_EQ(embeds.asked, (std::vector<std::string>{"Taverne", "Lieux/Port.md#Les quais",
+                                                      "Acte 1.2", "B", "C"}));
     EXPECT_EQ(rendered.console, "asked Taverne\nasked Lieux/Port.md#Les quais\n");
 }
 

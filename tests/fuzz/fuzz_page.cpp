@@ -107,7 +107,7 @@ void check_rendering_on_two_threads(const BuildContext& context, const Note& not
 // What a page keeps private: the words "PRIVATE" of the embedded notes never reach it,
 // unless the note writes them itself; in the obsidian style, a comment at the very start
 // leaves no trace, and neither does a whole note after a hide marker: the page of "Public.",
-// the marker, then the note, is the page of "Public." and the marker alone.
+// a heading of the marker, then the note, is the page of "Public." and that heading alone.
 void check_privacy(const BuildContext& context, const Note& note, const std::string& page) {
     if (note.content.find("PRIVATE") == std::string::npos)
         fuzz_check(page.find("PRIVATE") == std::string::npos, "a private word reached the page");
@@ -119,8 +119,10 @@ void check_privacy(const BuildContext& context, const Note& note, const std::str
     if (commented.page && note.content.find("PRIVATE") == std::string::npos)
         fuzz_check(commented.page->find("PRIVATE") == std::string::npos,
                    "a comment reached the page");
+    // The marker in a heading's emphasis: nothing after a heading line changes how it is read
+    // (a paragraph "{HIDE}" would become the term of a definition list starting ":").
     Note public_part = note;
-    public_part.content = "Public.\n\n{HIDE}\n";
+    public_part.content = "Public.\n\n# *{HIDE}*\n";
     const RenderedNote expected = render_note(context, public_part);
     variant.content = public_part.content + "\n" + note.content;
     const RenderedNote hidden = render_note(context, variant);
