@@ -21,9 +21,15 @@
 // text, parse and page are allocated and freed in turn.
 constexpr int HEAP_TOP_PAD = 4 << 20;
 
+// Heaps the threads of a build share: each heap keeps what its notes needed at most, so one
+// per thread would grow the build's memory with the cores (about 0.8 MiB each on the
+// 10,000-note benchmark campaign, 34 MiB on 15 cores); four take no measurable time more.
+constexpr int HEAPS = 4;
+
 int main(int argc, char** argv) {
     using namespace skelda;
     ::mallopt(M_TOP_PAD, HEAP_TOP_PAD);
+    ::mallopt(M_ARENA_MAX, HEAPS);
     const std::vector<std::string_view> arguments(argv, argv + argc);
     const Cli cli = Cli::for_arguments(arguments);
     const CliOutcome outcome = cli.parse(std::span(arguments).subspan(arguments.empty() ? 0 : 1));
