@@ -115,7 +115,9 @@ Result<void> write_rendered_page(const std::string& output_dir, const PlannedNot
 void keep_published(const PlannedNote& planned, NoteOutcome& outcome,
                     std::vector<Note>& published_notes) {
     Note& note = **outcome.note;
-    note.page_name = planned.page_name;
+    // Only a page name other than the note's own is kept for the tag index.
+    if (planned.page_name != page_file_name(note.path))
+        note.page_name = planned.page_name;
     note.tags = std::move(outcome.rendered.tags);
     std::string().swap(note.content);
     published_notes.push_back(std::move(note));

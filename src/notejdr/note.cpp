@@ -7,6 +7,7 @@
 #include "notejdr/front_matter.hpp"
 #include "types/fatal.hpp"
 #include "types/file.hpp"
+#include "types/hex_digit.hpp"
 #include "types/path.hpp"
 #include "types/utf8.hpp"
 
@@ -15,16 +16,6 @@ namespace {
 
 bool is_decimal_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int hex_digit_value(char c) {
-    if (is_decimal_digit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // The code point of the numeric character reference "&#...;" that starts at `at`, whatever

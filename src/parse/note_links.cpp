@@ -3,6 +3,7 @@
 #include "site/page_names.hpp"
 #include "template/html_names.hpp"
 #include "template/template.hpp"
+#include "types/hex_digit.hpp"
 
 namespace skelda {
 namespace {
@@ -18,16 +19,6 @@ std::string anchor_of(std::string_view fragment) {
     return heading_id(part);
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // `text` with its percent escapes "%XX" decoded; a "%" not followed by two hexadecimal
 // digits stays.
 std::string percent_decoded(std::string_view text) {
@@ -35,8 +26,8 @@ std::string percent_decoded(std::string_view text) {
     decoded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hex_value(text[i + 1]);
-            const int low = hex_value(text[i + 2]);
+            const int high = hex_digit_value(text[i + 1]);
+            const int low = hex_digit_value(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 decoded += static_cast<char>(high * 16 + low);
                 i += 2;

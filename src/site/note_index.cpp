@@ -208,7 +208,12 @@ NoteIndex::Ids NoteIndex::ending_with(std::string_view name, bool folded) const 
     const std::string wanted = folded ? fold_name(name) : std::string(name);
     const bool from_root = !wanted.empty() && wanted.front() == '/';
     const std::string_view rest = from_root ? std::string_view(wanted).substr(1) : wanted;
-    for (std::uint32_t id = 0; id < notes_.size(); ++id) {
+    // Only the notes of the path's last name can end with it.
+    const auto& by_name = folded ? by_folded_name_ : by_name_;
+    const auto same_name = by_name.find(std::string(rest.substr(rest.rfind('/') + 1)));
+    if (same_name == by_name.end())
+        return ids;
+    for (const std::uint32_t id : same_name->second) {
         const std::string_view relative = folded ? notes_[id].folded_relative : notes_[id].relative;
         if (relative == rest || (!from_root && ends_with(relative, rest) &&
                                  relative[relative.size() - rest.size() - 1] == '/'))

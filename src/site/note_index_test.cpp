@@ -42,6 +42,22 @@ struct ResolveCase {
     const char* fragment;
 };
 
+// Each case resolved by `resolve` (target, linking note's path) gives its page and fragment.
+template <std::size_t N, typename Resolve>
+void expect_resolved(const ResolveCase (&cases)[N], Resolve resolve) {
+    for (const ResolveCase& c : cases) {
+        const std::optional<LinkedNote> found = resolve(c.target, ROOT + c.from);
+        SCOPED_TRACE(std::string(c.target) + " from " + c.from);
+        if (!c.page) {
+            EXPECT_FALSE(found.has_value());
+            continue;
+        }
+        ASSERT_TRUE(found.has_value());
+        EXPECT_EQ(found->page_name, c.page);
+        EXPECT_EQ(found->fragment, c.fragment);
+    }
+}
+
 TEST(NoteIndex, ResolvesNamesPathsAndAliasesFromTheLinkingNote) {
     const NoteIndex index = vault();
     const ResolveCase cases[] = {
@@ -88,17 +104,9 @@ TEST(NoteIndex, ResolvesNamesPathsAndAliasesFromTheLinkingNote) {
         {".md", "Accueil.md", nullptr, ""},
         {"#Titre", "Non publiée.md", nullptr, ""},
     };
-    for (const ResolveCase& c : cases) {
-        const auto found = index.resolve(c.target, ROOT + c.from);
-        SCOPED_TRACE(std::string(c.target) + " from " + c.from);
-        if (!c.page) {
-            EXPECT_FALSE(found.has_value());
-            continue;
-        }
-        ASSERT_TRUE(found.has_value());
-        EXPECT_EQ(found->page_name, c.page);
-        EXPECT_EQ(found->fragment, c.fragment);
-    }
+    expect_resolved(cases, [&](std::string_view target, const std::string& from) {
+        return index.resolve(target, from);
+    });
 }
 
 TEST(NoteIndex, ResolvedNoteIsTheOneOfThePage) {
@@ -127,17 +135,9 @@ TEST(NoteIndex, MarkdownLinksReadFromTheLinkingNotesFolderFirst) {
         {"Sharn/Port Brume.md", "Accueil.md", "Port Brume.html", ""},
         {"Lore/Nulle part.md", "Accueil.md", nullptr, ""},
     };
-    for (const ResolveCase& c : cases) {
-        const auto found = index.resolve_relative(c.target, ROOT + c.from);
-        SCOPED_TRACE(std::string(c.target) + " from " + c.from);
-        if (!c.page) {
-            EXPECT_FALSE(found.has_value());
-            continue;
-        }
-        ASSERT_TRUE(found.has_value());
-        EXPECT_EQ(found->page_name, c.page);
-        EXPECT_EQ(found->fragment, c.fragment);
-    }
+    expect_resolved(cases, [&](std::string_view target, const std::string& from) {
+        return index.resolve_relative(target, from);
+    });
 }
 
 struct PageNamesCase {
