@@ -135,6 +135,42 @@ TEST_F(FileTest, FailedWriteLeavesTheEarlierFileOrNoneAndNoTemporary) {
     }
 }
 
+TEST_F(FileTest, WriterKilledMidwayLeavesNoFileCutShortUnderItsName) {
+    // The writer is killed with SIGKILL after half of the bytes: a new file is not there at
+    // all, an earlier one is there whole; what is left under a temporary name is removed.
+    struct Case {
+        const char* name;
+        std::optional<std::string> earlier;
+    };
+    const Case cases[] = {{"new.html", std::nullopt}, {"old.html", "old page"}};
+    const std::string content(100000, 'x');
+    for (const Case& c : cases) {
+        const std::string path = dir_ + "/" + c.name;
+        if (c.earlier) {
+            ASSERT_TRUE(write_file(path, *c.earlier));
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            auto ignored = write_file_atomically(path, [&](int fd) {
+                auto half = write_whole(fd, std::string_view(content).substr(0, 50000));
+                ::kill(::getpid(), SIGKILL);
+                return half;
+            });
+            std::_Exit(ignored ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << c.name;
+        auto now = read_file(path);
+        EXPECT_EQ(now ? std::optional<std::string>(*now) : std::nullopt, c.earlier) << c.name;
+        remove_temporary_files(dir_);
+        EXPECT_EQ(names_in(dir_),
+                  c.earlier ? std::vector<std::string>{c.name} : std::vector<std::string>{})
+            << c.name;
+        std::filesystem::remove(path);
+    }
+}
+
 TEST_F(FileTest, FailedRenameKeepsWhatWasThere) {
     std::string path = dir_ + "/in-the-way";
     std::filesystem::create_directory(path);
