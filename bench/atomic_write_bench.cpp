@@ -99,6 +99,22 @@ void tmpfile_linkat(const Folder& folder, const std::string& name, const std::st
     ::close(fd);
 }
 
+// The same, linked by descriptor (AT_EMPTY_PATH), which needs CAP_DAC_READ_SEARCH on older
+// kernels, instead of through /proc.
+void tmpfile_linkat_empty_path(const Folder& folder, const std::string& name,
+                               const std::string& content, unsigned& counter) {
+    int fd = ::open(folder.path().c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    write_whole(fd, content);
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) != 0) {
+        std::string temporary = temporary_name(folder, counter);
+        if (::linkat(fd, "", AT_FDCWD, temporary.c_str(), AT_EMPTY_PATH) != 0 ||
+            ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0 ||
+            ::rename(temporary.c_str(), name.c_str()) != 0)
+            std::abort();
+    }
+    ::close(fd);
+}
+
 template <auto write_one>
 void batch(benchmark::State& state, bool replace) {
     Folder folder;
@@ -129,6 +145,9 @@ void BM_TemporaryRename_New(benchmark::State& state) {
 void BM_TmpfileLinkat_New(benchmark::State& state) {
     batch<tmpfile_linkat>(state, false);
 }
+void BM_TmpfileLinkatEmptyPath_New(benchmark::State& state) {
+    batch<tmpfile_linkat_empty_path>(state, false);
+}
 void BM_InPlace_Replace(benchmark::State& state) {
     batch<in_place>(state, true);
 }
@@ -144,6 +163,7 @@ void BM_TmpfileLinkat_Replace(benchmark::State& state) {
 BENCHMARK(BM_InPlace_New) SIZES;
 BENCHMARK(BM_TemporaryRename_New) SIZES;
 BENCHMARK(BM_TmpfileLinkat_New) SIZES;
+BENCHMARK(BM_TmpfileLinkatEmptyPath_New) SIZES;
 BENCHMARK(BM_InPlace_Replace) SIZES;
 BENCHMARK(BM_TemporaryRename_Replace) SIZES;
 BENCHMARK(BM_TmpfileLinkat_Replace) SIZES;

@@ -102,6 +102,18 @@ Result<void> fill_and_close(FileDescriptor& fd, const FileFiller& fill,
 // a file appeared at the name meanwhile), or an error.
 enum class Unnamed { linked, use_temporary };
 
+// Gives the unnamed file `fd` the name `path`: by its descriptor, the cheaper way, which
+// older kernels allow only to a privileged process, else through /proc. False with errno
+// set when neither works.
+bool link_unnamed(int fd, const std::string& path) {
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+        return true;
+    if (errno != ENOENT && errno != EPERM)
+        return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 Result<Unnamed> write_unnamed_and_link(const std::string& path, const FileFiller& fill,
                                        std::optional<mode_t> exact_mode) {
     const std::string_view prefix = folder_prefix(path);
@@ -117,8 +129,7 @@ Result<Unnamed> write_unnamed_and_link(const std::string& path, const FileFiller
         return std::unexpected(std::move(filled.error()));
     if (exact_mode && ::fchmod(fd.get(), *exact_mode) != 0)
         return std::unexpected(os_error(errno));
-    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (!link_unnamed(fd.get(), path)) {
         if (errno == EEXIST || errno == ENOENT)
             return Unnamed::use_temporary;
         return std::unexpected(os_error(errno));
