@@ -10,6 +10,7 @@
 #include "site/page_names.hpp"
 #include "template/html_names.hpp"
 #include "template/tag_hue.hpp"
+#include "types/console_text.hpp"
 #include "types/fatal.hpp"
 #include "types/path.hpp"
 #include "types/utf8.hpp"
@@ -253,7 +254,7 @@ struct Renderer {
     }
 
     std::string operator()(const Sidenote& note) const {
-        console << note.definition << '\n';
+        console << console_text(note.definition) << '\n';
         std::string out(SIDENOTE_TEMPLATE);
         fill(out, "{{ id }}", note.id);
         fill(out, "{{ definition }}", note.definition);

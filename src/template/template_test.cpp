@@ -215,6 +215,11 @@ TEST(Render, SidenotePrintsItsDefinitionEveryTime) {
     const std::string html = render(Sidenote{"x", ""}, empty_console);
     EXPECT_EQ(empty_console.str(), "\n");
     EXPECT_THAT(html, EndsWith("id=\"sn-x\"></span>\n"));
+
+    // The console shows the definition's control characters as U+FFFD; the page keeps it.
+    std::ostringstream escaped_console;
+    EXPECT_THAT(render(Sidenote{"e", "a\x1b[2Jb"}, escaped_console), HasSubstr(">a\x1b[2Jb<"));
+    EXPECT_EQ(escaped_console.str(), "a\uFFFD[2Jb\n");
 }
 
 TEST(Render, SidenoteFillsTheIdBeforeTheDefinition) {
