@@ -197,6 +197,12 @@ bool EventRewriter::next(MdEvent& event) {
         case EventKind::Text:
             rewrite_text(event);
             break;
+        case EventKind::RawInlineHtml:
+        case EventKind::RawHtml:
+            // "<Port Brume.md>" reads as a tag with an attribute.
+            if (note_index_ != nullptr)
+                rewrite_bracketed_note_file(event);
+            break;
         case EventKind::FootnoteRef:
             console_ << "-------" << console_text(event.text) << "\n";
             for (const FootnoteEntry& entry : footnotes_) {
@@ -425,6 +431,33 @@ bool EventRewriter::rewrite_indexed_wiki_link(MdEvent& event) {
     }
     raw_html(event, popover_link_opening(note_link_href(*linked, page_note_path_), link.title));
     return true;
+}
+
+// An inline HTML tag or a line of an HTML block that is a note file between angle brackets
+// ("<Port Brume.md>"): a popover link to the note's page that shows the address (in a
+// paragraph of its own for a line of an HTML block), or the address as written, after the
+// warning, when no published note is there. Other HTML stays as it is.
+void EventRewriter::rewrite_bracketed_note_file(MdEvent& event) {
+    const std::optional<std::string_view> address = bracketed_note_file(event.text);
+    if (!address)
+        return;
+    const bool block = event.kind == EventKind::RawHtml;
+    const std::string file = *note_file_target(*address);
+    std::string html = block ? "<p>" : "";
+    if (const std::optional<LinkedNote> linked = note_index_->resolve_relative(file, note_path_)) {
+        html += popover_link_opening(note_link_href(*linked, page_note_path_), "");
+        append_name_text(html, *address);
+        html += "</a>";
+    } else {
+        console_ << "\x1b[91mFichier non créé : " << console_text(pages_.output_dir() + '/' + file)
+                 << "\x1b[0m\n";
+        html += "&lt;";
+        append_name_text(html, *address);
+        html += "&gt;";
+    }
+    if (block)
+        html += "</p>\n";
+    raw_html(event, std::move(html));
 }
 
 // A Markdown link to a note file ("places/port.md", "Port%20Brume.md#Les%20quais"), resolved

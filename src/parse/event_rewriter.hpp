@@ -103,6 +103,7 @@ class EventRewriter final : public EventSource {
     void rewrite_wiki_link(MdEvent& event);
     bool rewrite_indexed_wiki_link(MdEvent& event);
     void rewrite_note_file_link(MdEvent& event);
+    void rewrite_bracketed_note_file(MdEvent& event);
     void show_link_text(MdEvent& event);
     void close_figure(MdEvent& event);
     void give_wiki_image_its_address(MdEvent& event);

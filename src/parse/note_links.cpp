@@ -121,4 +121,16 @@ std::optional<std::string> note_file_target(std::string_view target) {
     return decoded;
 }
 
+std::optional<std::string_view> bracketed_note_file(std::string_view html) {
+    if (!html.empty() && html.back() == '\n')
+        html.remove_suffix(1);
+    if (html.size() < 2 || html.front() != '<' || html.back() != '>')
+        return std::nullopt;
+    const std::string_view address = html.substr(1, html.size() - 2);
+    if (address.empty() || address.front() == ' ' || address.back() == ' ' ||
+        address.find_first_of("<>\"'=\n") != std::string_view::npos || !note_file_target(address))
+        return std::nullopt;
+    return address;
+}
+
 }  // namespace skelda

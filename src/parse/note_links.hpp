@@ -33,4 +33,10 @@ std::string wiki_link_shown_text(std::string_view target);
 // (no scheme, not "//") whose path ends in ".md". Nothing for any other target.
 std::optional<std::string> note_file_target(std::string_view target);
 
+// The address of a note file written between angle brackets, which the parser reads as HTML
+// when the name holds a blank: `html` is "<" address ">" (and a line end, for a line of an
+// HTML block), the address without blank at its ends, angle brackets, quotes or "=", and
+// note_file_target takes it ("<Port Brume.md>": "Port Brume.md"). Nothing otherwise.
+std::optional<std::string_view> bracketed_note_file(std::string_view html);
+
 }  // namespace skelda

@@ -151,6 +151,25 @@ TEST_F(NoteLinksTest, MarkdownLinksToNoteFilesReachTheirPages) {
               RED + "Fichier non créé : /out/Secret MJ.md#a" + RESET + "\n");
 }
 
+TEST_F(NoteLinksTest, NoteFilesBetweenAngleBracketsReachTheirPages) {
+    // A name with a blank between angle brackets reads as HTML: inline, or a block alone on
+    // its line.
+    const LinkCase cases[] = {
+        {"Voir <Port Brume.md>.",
+         paragraph("Voir " + popover("Port Brume.html", "Port Brume.md") + ".")},
+        {"<Port Brume.md>\n", paragraph(popover("Port Brume.html", "Port Brume.md"))},
+        {"Voir <Secret MJ.md>", paragraph("Voir &lt;Secret MJ.md&gt;")},
+        // Other HTML stays.
+        {"<span title=\"a.md\">x</span>", paragraph("<span title=\"a.md\">x</span>")},
+        {"a <b c.md='x'>", paragraph("a <b c.md='x'>")},
+        {"`<Port Brume.md>`", paragraph("<code>&lt;Port Brume.md&gt;</code>")},
+    };
+    for (const LinkCase& c : cases)
+        EXPECT_EQ(render(c.markdown).first, c.html) << c.markdown;
+    EXPECT_EQ(render("Voir <Secret MJ.md>").second,
+              RED + "Fichier non créé : /out/Secret MJ.md" + RESET + "\n");
+}
+
 TEST(NoteFileTarget, NamesOnlyRelativeNoteFiles) {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
         {"places/port.md", "places/port.md"},
