@@ -8,16 +8,12 @@
 
 #include "markdown/html_writer.hpp"
 #include "markdown/parser.hpp"
+#include "support/markdown_html.hpp"
 
 namespace skelda {
 namespace {
 
-std::string html_of(std::string_view markdown, MarkdownOptions options) {
-    MarkdownParser parser = parse_markdown(markdown, options);
-    std::string html;
-    write_html(parser, html);
-    return html;
-}
+using testing::html_of;
 
 struct Case {
     std::string_view markdown;

@@ -17,6 +17,7 @@
 #include "markdown/html_writer.hpp"
 #include "markdown/options.hpp"
 #include "markdown/parser.hpp"
+#include "support/markdown_html.hpp"
 
 namespace skelda::conformance {
 namespace {
@@ -83,13 +84,6 @@ std::vector<Example> load_examples(const std::string& name, std::string* error =
     return examples;
 }
 
-std::string render(std::string_view markdown, MarkdownOptions options) {
-    MarkdownParser parser = parse_markdown(markdown, options);
-    std::string html;
-    write_html(parser, html);
-    return html;
-}
-
 std::string describe(const Example& example, const std::string& actual) {
     std::ostringstream text;
     text << example.source << " example " << example.number;
@@ -105,11 +99,11 @@ std::string describe(const Example& example, const std::string& actual) {
 }
 
 void expect_example(const Example& example, MarkdownOptions options) {
-    const std::string actual = render(example.markdown, options);
+    const std::string actual = testing::html_of(example.markdown, options);
     EXPECT_EQ(normalize_html(actual), normalize_html(example.html)) << describe(example, actual);
 }
 
-std::string example_name(const testing::TestParamInfo<Example>& info) {
+std::string example_name(const ::testing::TestParamInfo<Example>& info) {
     const std::string number = std::to_string(info.param.number);
     return info.param.file.empty() ? "ex" + number : info.param.file + "_" + number;
 }
@@ -133,14 +127,15 @@ TEST(ExampleFiles, LoadWithTheirExampleCounts) {
 }
 
 // CommonMark: every example, no extension, none skipped.
-class CommonMarkExample : public testing::TestWithParam<Example> {};
+class CommonMarkExample : public ::testing::TestWithParam<Example> {};
 
 TEST_P(CommonMarkExample, Matches) {
     expect_example(GetParam(), COMMONMARK_OPTIONS);
 }
 
 INSTANTIATE_TEST_SUITE_P(CommonMark, CommonMarkExample,
-                         testing::ValuesIn(load_examples("commonmark-0.31.2.json")), example_name);
+                         ::testing::ValuesIn(load_examples("commonmark-0.31.2.json")),
+                         example_name);
 
 // The GFM spec's extension sections, in GitHub's extension set.
 // Examples of the two GFM extensions this engine does not have.
@@ -173,20 +168,20 @@ std::string with_dialect_table_forms(std::string html) {
     return html;
 }
 
-class GfmExample : public testing::TestWithParam<Example> {};
+class GfmExample : public ::testing::TestWithParam<Example> {};
 
 TEST_P(GfmExample, Matches) {
     const Example& example = GetParam();
     if (const char* reason = gfm_skip_reason(example.number)) {
         GTEST_SKIP() << reason;
     }
-    const std::string actual = render(example.markdown, GFM_OPTIONS);
+    const std::string actual = testing::html_of(example.markdown, GFM_OPTIONS);
     EXPECT_EQ(with_dialect_table_forms(normalize_html(actual)),
               with_dialect_table_forms(normalize_html(example.html)))
         << describe(example, actual);
 }
 
-INSTANTIATE_TEST_SUITE_P(Gfm, GfmExample, testing::ValuesIn(load_examples("gfm-extensions.json")),
+INSTANTIATE_TEST_SUITE_P(Gfm, GfmExample, ::testing::ValuesIn(load_examples("gfm-extensions.json")),
                          example_name);
 
 // pulldown-cmark's extension files, each example in exactly the extensions its options
@@ -226,7 +221,7 @@ const std::map<std::string, const char*> PULLDOWN_SKIPPED = {
     {"super_sub_4", "sub/superscript inside words stays text there; here it works in words"},
 };
 
-class PulldownExample : public testing::TestWithParam<Example> {};
+class PulldownExample : public ::testing::TestWithParam<Example> {};
 
 TEST_P(PulldownExample, Matches) {
     const Example& example = GetParam();
@@ -242,9 +237,9 @@ TEST_P(PulldownExample, Matches) {
     expect_example(example, options);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pulldown, PulldownExample,
-                         testing::ValuesIn(load_examples("pulldown-cmark-0.13.4-extensions.json")),
-                         example_name);
+INSTANTIATE_TEST_SUITE_P(
+    Pulldown, PulldownExample,
+    ::testing::ValuesIn(load_examples("pulldown-cmark-0.13.4-extensions.json")), example_name);
 
 // The same examples in the site's dialect, every extension on at once: what the pages get.
 // Skipped besides the above: examples whose text the extensions their source had off
@@ -280,7 +275,7 @@ const std::map<std::string, const char*> SITE_PULLDOWN_SKIPPED = {
     {"strikethrough_10", "single tildes inside a word make a subscript here"},
 };
 
-class PulldownInSiteDialect : public testing::TestWithParam<Example> {};
+class PulldownInSiteDialect : public ::testing::TestWithParam<Example> {};
 
 TEST_P(PulldownInSiteDialect, Matches) {
     const Example& example = GetParam();
@@ -294,9 +289,9 @@ TEST_P(PulldownInSiteDialect, Matches) {
     expect_example(example, MARKDOWN_OPTIONS);
 }
 
-INSTANTIATE_TEST_SUITE_P(SiteDialect, PulldownInSiteDialect,
-                         testing::ValuesIn(load_examples("pulldown-cmark-0.13.4-extensions.json")),
-                         example_name);
+INSTANTIATE_TEST_SUITE_P(
+    SiteDialect, PulldownInSiteDialect,
+    ::testing::ValuesIn(load_examples("pulldown-cmark-0.13.4-extensions.json")), example_name);
 
 const char* commonmark_site_skip_reason(int number) {
     static constexpr int SMART[] = {14,  46,  55,  87,  91,  106, 197, 209, 210, 343, 352, 359,
@@ -312,7 +307,7 @@ const char* commonmark_site_skip_reason(int number) {
     return nullptr;
 }
 
-class CommonMarkInSiteDialect : public testing::TestWithParam<Example> {};
+class CommonMarkInSiteDialect : public ::testing::TestWithParam<Example> {};
 
 TEST_P(CommonMarkInSiteDialect, Matches) {
     if (const char* reason = commonmark_site_skip_reason(GetParam().number)) {
@@ -322,17 +317,18 @@ TEST_P(CommonMarkInSiteDialect, Matches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SiteDialect, CommonMarkInSiteDialect,
-                         testing::ValuesIn(load_examples("commonmark-0.31.2.json")), example_name);
+                         ::testing::ValuesIn(load_examples("commonmark-0.31.2.json")),
+                         example_name);
 
 // cmark's smart punctuation examples, with that extension alone.
-class SmartPunctuationExample : public testing::TestWithParam<Example> {};
+class SmartPunctuationExample : public ::testing::TestWithParam<Example> {};
 
 TEST_P(SmartPunctuationExample, Matches) {
     expect_example(GetParam(), MarkdownOptions{}.with(EXT_SMART_PUNCTUATION));
 }
 
 INSTANTIATE_TEST_SUITE_P(SmartPunctuation, SmartPunctuationExample,
-                         testing::ValuesIn(load_examples("smart-punct.json")), example_name);
+                         ::testing::ValuesIn(load_examples("smart-punct.json")), example_name);
 
 }  // namespace
 }  // namespace skelda::conformance

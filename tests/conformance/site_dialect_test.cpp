@@ -6,16 +6,12 @@
 
 #include "markdown/html_writer.hpp"
 #include "markdown/parser.hpp"
+#include "support/markdown_html.hpp"
 
 namespace skelda {
 namespace {
 
-std::string site_html(std::string_view markdown) {
-    MarkdownParser parser = parse_markdown(markdown);
-    std::string html;
-    write_html(parser, html);
-    return html;
-}
+using testing::html_of;
 
 struct Case {
     std::string_view markdown;
@@ -68,7 +64,7 @@ TEST(SiteDialect, WritesTheFixedForms) {
         {"<div>\n*x*\n</div>\n\npara\n", "<div>\n*x*\n</div>\n<p>para</p>\n"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(site_html(c.markdown), c.html) << c.markdown;
+        EXPECT_EQ(html_of(c.markdown), c.html) << c.markdown;
 }
 
 // Superscript and subscript open and close inside words (French ordinals, formulas), but a
@@ -102,7 +98,7 @@ TEST(SiteDialect, SuperscriptAndSubscriptInsideAWordHoldNoWhitespace) {
         {"**2^a b^**\n", "<p><strong>2^a b^</strong></p>\n"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(site_html(c.markdown), c.html) << c.markdown;
+        EXPECT_EQ(html_of(c.markdown), c.html) << c.markdown;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "markdown/options.hpp"
 #include "markdown/parser.hpp"
 #include "support/first_difference.hpp"
+#include "support/markdown_html.hpp"
 #include "support/occurrences.hpp"
 
 namespace skelda {
@@ -24,11 +25,8 @@ using adversarial::Dialect;
 using adversarial::Expected;
 
 std::string render(const std::string& markdown, Dialect dialect) {
-    MarkdownParser parser =
-        parse_markdown(markdown, dialect == Dialect::Site ? MARKDOWN_OPTIONS : COMMONMARK_OPTIONS);
-    std::string html;
-    write_html(parser, html);
-    return html;
+    return testing::html_of(markdown,
+                            dialect == Dialect::Site ? MARKDOWN_OPTIONS : COMMONMARK_OPTIONS);
 }
 
 void check(const std::string& actual, const Expected& expected) {
