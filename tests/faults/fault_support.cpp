@@ -305,14 +305,4 @@ int run_in_child(const std::function<int()>& body, unsigned seconds) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-int run_as_ordinary_user(const std::function<int()>& body, unsigned seconds) {
-    return run_in_child(
-        [&] {
-            if (::geteuid() == 0 && (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0))
-                return 3;
-            return body();
-        },
-        seconds);
-}
-
 }  // namespace skelda::faults

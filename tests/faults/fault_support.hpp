@@ -150,12 +150,4 @@ std::string file_listed_before(const std::string& dir, const std::string& later,
 // status, or 128 + the signal that ended it.
 int run_in_child(const std::function<int()>& body, unsigned seconds);
 
-// The user and group ids an ordinary user's tests run as when the suite runs as root.
-inline constexpr uid_t NOBODY = 65534;
-
-// Runs `body` in a child process with an ordinary user's identity (nobody's when the tests
-// run as root, who may write any file); returns as run_in_child does, 3 when the identity
-// cannot be taken.
-int run_as_ordinary_user(const std::function<int()>& body, unsigned seconds);
-
 }  // namespace skelda::faults

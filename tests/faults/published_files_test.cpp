@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "fault_support.hpp"
+#include "support/ordinary_user.hpp"
+#include "support/other_user.hpp"
 #include "types/asset/embedded_assets.hpp"
 #include "types/file.hpp"
 
@@ -152,8 +154,7 @@ TEST(LongNames, NamesOfTwoHundredFiftyFiveBytesBuildAndRebuild) {
 
 // What a build run as an ordinary user returned and printed.
 struct BuildReport {
-    int status = 0;  // the child's exit status; 0 once the report is written
-    std::string error;
+    std::string error;  // "" for success, or why the child could not build
     std::string console;
 };
 
@@ -163,32 +164,17 @@ BuildReport build_as_ordinary_user(const Campaign& campaign) {
     if (::geteuid() == 0) {
         ::chmod(campaign.scratch.path().c_str(), 0755);
         ::mkdir(campaign.output.c_str(), 0755);
-        EXPECT_EQ(::chown(campaign.output.c_str(), NOBODY, NOBODY), 0);
+        EXPECT_EQ(::chown(campaign.output.c_str(), testing::NOBODY, testing::NOBODY), 0);
     }
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {-1, "pipe failed", ""};
-    BuildReport report;
-    report.status = run_as_ordinary_user(
-        [&] {
-            ::close(fds[0]);
-            LineConsole console;
-            auto result = run_build(campaign.paths(), console);
-            std::string text = (result ? "" : result.error().message) + "\n" + console.text();
-            const bool written =
-                ::write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-            return written ? 0 : 4;
-        },
-        60);
-    ::close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
+    const std::string text = testing::run_as_ordinary_user([&] {
+        LineConsole console;
+        auto result = run_build(campaign.paths(), console);
+        return (result ? "built" : result.error().message) + "\n" + console.text();
+    });
     const std::size_t end = text.find('\n');
-    report.error = text.substr(0, end);
-    report.console = end == std::string::npos ? "" : text.substr(end + 1);
+    BuildReport report{text.substr(0, end), end == std::string::npos ? "" : text.substr(end + 1)};
+    if (report.error == "built")
+        report.error.clear();
     return report;
 }
 
@@ -206,7 +192,6 @@ TEST(ReadOnlyOutput, FileTheUserMayNotWriteIsKeptAndStopsTheBuild) {
         campaign.note("Grom.md", "#pnj\n");
         write_file_at_path(campaign.notes + "images/carte.png", "CARTE");
         BuildReport first = build_as_ordinary_user(campaign);
-        ASSERT_EQ(first.status, 0);
         ASSERT_EQ(first.error, "");
         const std::string protected_file = campaign.output + file;
         ASSERT_EQ(::chmod(protected_file.c_str(), 0644), 0);
@@ -216,7 +201,6 @@ TEST(ReadOnlyOutput, FileTheUserMayNotWriteIsKeptAndStopsTheBuild) {
 
         BuildReport second = build_as_ordinary_user(campaign);
 
-        ASSERT_EQ(second.status, 0);
         EXPECT_EQ(second.error, "Permission denied (os error 13)");
         EXPECT_EQ(read_whole(protected_file), "à moi\n");
         EXPECT_EQ(mode_of(protected_file), 0444u);

@@ -12,6 +12,7 @@
 
 #include "types/console_text.hpp"
 #include "types/file.hpp"
+#include "types/path.hpp"
 #include "types/utf8.hpp"
 #include "types/walk.hpp"
 
@@ -22,16 +23,9 @@ constexpr std::string_view GREEN = "\x1b[92m";
 constexpr std::string_view YELLOW = "\x1b[93m";
 constexpr std::string_view RESET = "\x1b[0m";
 
-// Every copied picture may be read by the web server, and by nobody's leave more than that,
-// whatever the mode of its source.
+// Every copied picture is readable by the web server and writable by its owner only,
+// whatever the mode of its source (private, executable, set-user-ID).
 constexpr mode_t PICTURE_MODE = 0644;
-
-std::string_view last_component(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 // Closes the descriptor on every way out.
 struct Descriptor {
@@ -255,7 +249,8 @@ Result<void> copy_images(std::string_view notes_root, std::string_view images_di
         }
         if (picture.absent)
             continue;
-        std::string destination = output_text + to_utf8_lossy(last_component(item->path));
+        std::string destination =
+            output_text + to_utf8_lossy(last_path_component(item->path).value_or(item->path));
         console << GREEN << "Copie image " << console_text(item->path) << " - "
                 << console_text(destination) << RESET << "\n";
         if (picture.error != 0)
