@@ -129,8 +129,15 @@ void generate_campaign(const std::string& root, int count, unsigned seed) {
     write_text(root + "images/carte.png", "PNG carte");
     write_text(root + "images/cartes/port.png", "PNG port");
     for (int i = 0; i < count; ++i) {
-        std::string text = "# " + titles[i] + "\n\n#" + words[pick(10)] + " #lieu";
         const int kind = pick(20);
+        // Front matter, which the obsidian style reads: other names, tags, drafts.
+        std::string text;
+        if (kind == 3)
+            text = "---\ndraft: true\n---\n";
+        else if (kind == 4)
+            text = "---\naliases: [" + words[pick(10)] + " " + std::to_string(i) + "]\ntags: [" +
+                   words[pick(10)] + "]\n---\n";
+        text += "# " + titles[i] + "\n\n#" + words[pick(10)] + " #lieu";
         if (i > 3 && kind == 0)
             text += " #MJ";
         text += "\n\n";
@@ -232,6 +239,11 @@ TEST(ParallelBuild, SameSiteConsoleAndErrorOnAnyNumberOfThreads) {
                     return file.second.find("<blockquote class=\"embed\">") != std::string::npos;
                 });
             EXPECT_TRUE(embeds) << "no page embeds another note";
+            const bool distinct_names =
+                std::any_of(one_thread.files.begin(), one_thread.files.end(), [](const auto& file) {
+                    return file.first.find(" (Archives).html") != std::string::npos;
+                });
+            EXPECT_TRUE(distinct_names) << "no note of a shared name has a page of its own";
         }
         for (unsigned threads : THREAD_COUNTS) {
             const BuildSnapshot several = builds.build(threads, campaign.style);
