@@ -47,14 +47,15 @@ class TagScan {
         : tag_matcher_(tag_matcher),
           tags_(tags),
           link_texts_hold_tags_(tag_matcher.style() == NotesStyle::Skelda),
-          reads_front_matter_(tag_matcher.style() == NotesStyle::Obsidian) {}
+          reads_front_matter_(tag_matcher.style() == NotesStyle::Obsidian),
+          hides_tail_tags_(tag_matcher.style() == NotesStyle::Obsidian) {}
     // Called for every event of a note: the test is kept inline, and only a text outside
     // code blocks goes to the matcher.
     void see(const MdEvent& event) {
         if (event.kind == EventKind::Text) {
             if (in_front_matter_)
                 front_matter_text_ += event.text;
-            else if (event.text == "{HIDE}" && !link_texts_hold_tags_)
+            else if (hides_tail_tags_ && event.text == "{HIDE}")
                 hidden_ = true;
             else if (!in_code_block_ && links_open_ == 0)
                 collect(event.text);
@@ -83,6 +84,7 @@ class TagScan {
     std::vector<std::string>& tags_;
     const bool link_texts_hold_tags_;
     const bool reads_front_matter_;
+    const bool hides_tail_tags_;
     bool in_front_matter_ = false;
     std::string front_matter_text_;
     bool in_code_block_ = false;
