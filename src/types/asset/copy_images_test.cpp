@@ -180,6 +180,22 @@ TEST_F(CopyImagesTest, LinksAreFollowedOnlyToFilesInsideTheNotesFolder) {
     fs::remove_all(outside);
 }
 
+TEST_F(CopyImagesTest, NotesFolderGivenThroughALinkIsTheFolderItLeadsTo) {
+    // The notes folder is often a link (into a synchronised folder): a picture linked by a
+    // path through that link, or through the real folder, lies inside all the same.
+    const std::string root_link = base_ + "-lien";
+    fs::create_directory_symlink(base_, root_link);
+    fs::create_directories(base_ + "/PNJ");
+    ASSERT_TRUE(write_file(base_ + "/PNJ/portrait.png", "PORTRAIT"));
+    fs::create_symlink(root_link + "/PNJ/portrait.png", images_ + "par-le-lien.png");
+    fs::create_symlink(base_ + "/PNJ/portrait.png", images_ + "direct.png");
+    auto copied = copy_images(root_link + "/", root_link + "/images/", out_, console_);
+    fs::remove(root_link);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(output_names(), (std::set<std::string>{"par-le-lien.png", "direct.png"}));
+    EXPECT_EQ(*read_file(out_ + "par-le-lien.png"), "PORTRAIT");
+}
+
 TEST_F(CopyImagesTest, PicturesFolderLinkedOutsideTheNotesIsPassedOverWhole) {
     const std::string outside = base_ + "-dehors";
     fs::create_directories(outside + "/sous");
