@@ -1,7 +1,8 @@
 // No private text ever reaches the site: random campaigns whose notes hide words in
 // comments, after the hide marker and in game master's notes, embedding one another in
-// every way, are built whole; no file of the output directory holds any of those words,
-// while the public words of the same notes do reach their pages (and, embedded, others').
+// every way (whole, by a heading, by a block), are built whole; no file of the output directory
+// holds any of those words, while the public words of the same notes do reach their pages (and,
+// embedded, others').
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -65,9 +66,10 @@ class RandomCampaign {
                 return "> [!info]- " + word("PUBLIC") + "\n> Corps %%" + word("PRIVATE") +
                        "%% fin\n\n";
             default:
-                // A whole note, or the section of a heading that some notes have after their
-                // hide marker only.
-                return "![[" + other_note() + (pick(2) ? "" : "#Caché") + "]]\n\n";
+                // A whole note, or the section of a heading or the block that some notes have
+                // after their hide marker only.
+                return "![[" + other_note() +
+                       std::vector<std::string>{"", "#Caché", "#^cache"}[pick(3)] + "]]\n\n";
         }
     }
 
@@ -93,7 +95,7 @@ class RandomCampaign {
         if (kind == 4)
             // In the obsidian style a tag after the marker is as private as its words.
             text += "{HIDE}\n\n" + word("PRIVATE") + (obsidian ? " #" + word("PRIVATE") : "") +
-                    " [[" + other_note() + "]]\n\n## Caché\n\n" + word("PRIVATE") + "\n\n" +
+                    " [[" + other_note() + "]] ^cache\n\n## Caché\n\n" + word("PRIVATE") + "\n\n" +
                     (obsidian ? "![[" + other_note() + "]]\n" : "");
         return text;
     }

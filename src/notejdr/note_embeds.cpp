@@ -38,15 +38,23 @@ std::string link_html(std::string_view page_name, std::string_view heading, std:
     return html;
 }
 
-// The body of the embedded note `note` from `events` (its parser's, or its section's), or
-// nothing when it turns out to be the game master's.
+// Which part of a note an embed shows: the whole note, a heading's section or one block.
+struct EmbeddedPart {
+    SectionBounds section;      // the whole note when its first heading is 0
+    std::string_view block_id;  // or this block alone ("^id")
+};
+
+// The body of the embedded note `note`, or of its part, or nothing when it turns out to be
+// the game master's.
 std::optional<std::string> embedded_body(const BuildContext& context, const EmbedChain& chain,
-                                         const Note& note, const SectionBounds& bounds) {
+                                         const Note& note, const EmbeddedPart& part) {
     const TagMatcher tag_matcher(context.tag_pattern);
     std::vector<std::string> tags;
     TagScan scan(tag_matcher, tags);
     ScannedParser parsed(parse_markdown(note.content, markdown_options(context.style())), scan);
-    SectionEvents events(parsed, bounds);
+    SectionEvents section(parsed, part.section);
+    BlockEvents block(parsed, part.block_id);
+    EventSource& events = part.block_id.empty() ? static_cast<EventSource&>(section) : block;
     std::vector<TocEntry> headings;
     std::ostringstream ignored_console;
     std::string body;
@@ -113,28 +121,34 @@ std::string NoteEmbedder::embed_html(std::string_view target, std::ostream& cons
         warn_missing(context_, name, console);
         return {};
     }
-    if (chain_.depth + 1 > MAX_EMBED_DEPTH || chain_.holds(found->path) || heading.starts_with('^'))
+    if (chain_.depth + 1 > MAX_EMBED_DEPTH || chain_.holds(found->path))
         return link_html(found->page_name, heading, name);
     auto note = read_note(found->path);
     if (!note || is_for_game_master(note->content, context_.tag_pattern)) {
         warn_missing(context_, name, console);
         return {};
     }
-    // The whole note, or the section of its heading (which must be there to be shown).
-    SectionBounds section;
-    if (!heading.empty()) {
-        std::optional<SectionBounds> found_section =
-            find_section(note->content, markdown_options(context_.style()), heading);
-        if (!found_section)
+    // The whole note, the section of its heading or its block (which must be there to be
+    // shown).
+    const MarkdownOptions options = markdown_options(context_.style());
+    EmbeddedPart part;
+    if (heading.starts_with('^')) {
+        if (!has_block(note->content, options, heading))
             return link_html(found->page_name, heading, name);
-        section = std::move(*found_section);
+        part.block_id = heading;
+    } else if (!heading.empty()) {
+        std::optional<SectionBounds> section = find_section(note->content, options, heading);
+        if (!section)
+            return link_html(found->page_name, heading, name);
+        part.section = std::move(*section);
     }
-    const std::optional<std::string> body = embedded_body(context_, chain_, *note, section);
+    const std::optional<std::string> body = embedded_body(context_, chain_, *note, part);
     if (!body) {
         warn_missing(context_, name, console);
         return {};
     }
-    const std::string link = link_html(found->page_name, section.heading_text, name);
+    const std::string link = link_html(
+        found->page_name, part.block_id.empty() ? part.section.heading_text : heading, name);
     return body->empty() ? link : embed_block(link, *body);
 }
 

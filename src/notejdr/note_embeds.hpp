@@ -1,6 +1,7 @@
-// A note's body and the notes it embeds: `![[Note]]` and `![[Note#Heading]]` in a note of
-// the obsidian style show the other note's published body, or that heading's section,
-// rendered by the same road as a page, inside the page that embeds it.
+// A note's body and the notes it embeds: `![[Note]]`, `![[Note#Heading]]` and
+// `![[Note#^id]]` in a note of the obsidian style show the other note's published body, or
+// that heading's section, or that block, rendered by the same road as a page, inside the
+// page that embeds it.
 #pragma once
 
 #include <ostream>
@@ -53,8 +54,8 @@ void write_body(const BuildContext& context, const TagMatcher& tag_matcher, cons
 
 // The embeds of the note at the inner end of a chain. A target that names no published note,
 // or a note that turns out to be the game master's, gives nothing but the red line of a
-// missing page; a loop, an embed deeper than MAX_EMBED_DEPTH, a heading the note does not
-// have (or one that comes after its hide marker) and a block id give the link only.
+// missing page; a loop, an embed deeper than MAX_EMBED_DEPTH, and a heading or a block id
+// ("#^id") the note does not have (or has only after its hide marker) give the link only.
 // Otherwise: the note read again from its file and rendered as its page would be (its
 // console lines left out: its own page prints them), inside <blockquote class="embed">,
 // after a link to it. Renders one embedded note at a time per depth.

@@ -123,9 +123,8 @@ TEST_F(NoteEmbedsTest, EmbedsTheSectionOfAHeading) {
                      "La-ville"))},
         {"![[Port#Le ponton]]",
          alone(embed("Port", "<h3 id='Le-ponton'>Le ponton</h3>\n<p>Bois.</p>\n", "Le-ponton"))},
-        // A heading the note does not have, or a block: the link only.
+        // A heading the note does not have: the link only.
         {"![[Port#Absent]]", "<p>" + link("Port.html", "Port", "Absent") + "</p>\n"},
-        {"![[Port#^bloc]]", "<p>" + link("Port.html", "Port", "^bloc") + "</p>\n"},
         // A section of this very page: a link to it.
         {"![[#Plus bas]]", "<p>" + link("", "Plus bas", "Plus-bas") + "</p>\n"},
     };
@@ -134,6 +133,35 @@ TEST_F(NoteEmbedsTest, EmbedsTheSectionOfAHeading) {
         EXPECT_NE(rendered.page.value_or("").find(html), std::string::npos)
             << markdown << "\n"
             << rendered.page.value_or("");
+        EXPECT_EQ(rendered.console, "") << markdown;
+    }
+}
+
+TEST_F(NoteEmbedsTest, EmbedsTheBlockOfAnId) {
+    note("Blocs",
+         "Avant.\n\nLe pont *cède*. ^pont\n\n- un ^item\n- deux\n\n> cité\n\n^q\n\n"
+         "| a |\n|---|\n| 1 |\n\n^t\n\n{HIDE}\n\nLe secret. ^secret\n");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"![[Blocs#^pont]]",
+         alone(embed("Blocs", "<p id=\"^pont\">Le pont <em>cède</em>.</p>\n", "^pont"))},
+        // A list item comes in a list of its own.
+        {"![[Blocs#^item]]",
+         alone(embed("Blocs", "<ul>\n<li id=\"^item\">un</li>\n</ul>\n", "^item"))},
+        {"![[Blocs#^q]]",
+         alone(embed("Blocs", "<blockquote id=\"^q\">\n<p>cité</p>\n</blockquote>\n", "^q"))},
+        {"![[Blocs#^t]]", alone(embed("Blocs",
+                                      "<table id=\"^t\"><thead><tr><th>a</th></tr></thead><tbody>\n"
+                                      "<tr><td>1</td></tr>\n</tbody></table>\n",
+                                      "^t"))},
+        // A block only after the hide marker, or none: the link only.
+        {"![[Blocs#^secret]]", "<p>" + link("Blocs.html", "Blocs", "^secret") + "</p>\n"},
+        {"![[Blocs#^rien]]", "<p>" + link("Blocs.html", "Blocs", "^rien") + "</p>\n"},
+    };
+    for (const auto& [markdown, html] : cases) {
+        const RenderedNote rendered = render(markdown);
+        EXPECT_NE(rendered.page.value_or("").find(html), std::string::npos) << markdown << "\n"
+                                                                            << body(markdown);
+        EXPECT_EQ(rendered.page.value_or("").find("Le secret"), std::string::npos) << markdown;
         EXPECT_EQ(rendered.console, "") << markdown;
     }
 }

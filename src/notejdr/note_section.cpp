@@ -1,6 +1,7 @@
 #include "notejdr/note_section.hpp"
 
 #include <string>
+#include <variant>
 
 #include "markdown/parser.hpp"
 #include "site/note_index.hpp"
@@ -87,6 +88,73 @@ bool SectionEvents::next(MdEvent& event) {
             return true;
     }
     ended_ = true;
+    return false;
+}
+
+std::string_view block_id_of(const MdEvent& open) {
+    switch (open.element) {
+        case Element::Paragraph:
+        case Element::ListItem:
+            if (const auto* id = std::get_if<BlockIdData>(&open.data))
+                return id->block_id;
+            return {};
+        case Element::BlockQuote:
+            return open.block_quote().block_id;
+        case Element::CodeBlock:
+            return open.code_block().block_id;
+        case Element::List:
+            return open.list().block_id;
+        case Element::Table:
+            return open.table().block_id;
+        default:
+            return {};
+    }
+}
+
+bool has_block(std::string_view markdown, MarkdownOptions options, std::string_view id) {
+    MarkdownParser events = parse_markdown(markdown, options);
+    MdEvent event;
+    while (events.next(event)) {
+        if (event.kind == EventKind::Text && event.text == HIDE_MARKER)
+            return false;
+        if (event.kind == EventKind::Open && block_id_of(event) == id)
+            return true;
+    }
+    return false;
+}
+
+bool BlockEvents::next(MdEvent& event) {
+    if (pending_) {
+        event = *pending_;
+        pending_.reset();
+        return true;
+    }
+    if (state_ == State::ClosingList) {
+        state_ = State::Done;
+        event = MdEvent::close(Element::List, ListData{});
+        return true;
+    }
+    while (state_ != State::Done && events_.next(event)) {
+        if (event.kind == EventKind::Text && event.text == HIDE_MARKER)
+            break;
+        if (state_ == State::Before) {
+            if (event.kind != EventKind::Open || block_id_of(event) != id_)
+                continue;
+            state_ = State::Inside;
+            depth_ = 1;
+            if (event.element == Element::ListItem) {
+                in_list_ = true;
+                pending_ = event;
+                event = MdEvent::open(Element::List, ListData{});
+            }
+            return true;
+        }
+        follow_depth(event, depth_);
+        if (depth_ == 0)
+            state_ = in_list_ ? State::ClosingList : State::Done;
+        return true;
+    }
+    state_ = State::Done;
     return false;
 }
 

@@ -41,4 +41,28 @@ class SectionEvents final : public EventSource {
     bool ended_ = false;
 };
 
+// The id that the Open event `open` gives its block ("^id", with its caret), or empty.
+std::string_view block_id_of(const MdEvent& open);
+
+// Whether the note holds a block whose id is `id` ("^id") before its hide marker.
+bool has_block(std::string_view markdown, MarkdownOptions options, std::string_view id);
+
+// The events of the block whose id is `id`, from its open to its close; a list item comes
+// inside a list of its own. A hide marker ends them.
+class BlockEvents final : public EventSource {
+  public:
+    // `events` must outlive the filter.
+    BlockEvents(EventSource& events, std::string_view id) : events_(events), id_(id) {}
+    bool next(MdEvent& event) override;
+
+  private:
+    enum class State { Before, Inside, ClosingList, Done };
+    EventSource& events_;
+    std::string_view id_;
+    State state_ = State::Before;
+    int depth_ = 0;  // elements open inside the block, the block's own included
+    bool in_list_ = false;
+    std::optional<MdEvent> pending_;  // the list item, after the list opened for it
+};
+
 }  // namespace skelda
