@@ -37,9 +37,10 @@ constexpr std::string_view RESET = "\x1b[0m";
 // push, so it is never writable by group or others, whatever the umask.
 constexpr mode_t OUTPUT_DIR_MODE = 0755;
 
-// Notes rendered ahead of the one whose page is being written, per thread: enough that no
-// thread waits for another's slow note, few enough that the pages held stay a handful.
-constexpr unsigned PAGES_IN_FLIGHT_PER_THREAD = 4;
+// Notes rendered ahead of the one whose page is being written, per thread: enough that the
+// writer thread seldom waits for a long note or a thread the system put aside (four were
+// too few on a loaded machine), few enough that the pages held stay a handful.
+constexpr unsigned PAGES_IN_FLIGHT_PER_THREAD = 8;
 
 // What the threads make of one planned note: nothing for a note the plan keeps for the game
 // master; otherwise the note read again (or the error of reading it), its rendering, and,
