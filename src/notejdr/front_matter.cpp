@@ -203,6 +203,44 @@ class FrontMatterReader {
     FrontMatter front_matter_;
 };
 
+// Whether `line` (without its line end) closes a metadata block: "---" or "...", then blanks.
+bool closes_metadata(std::string_view line) {
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    if (line.substr(0, 3) != "---" && line.substr(0, 3) != "...")
+        return false;
+    return line.find_first_not_of(' ', 3) == std::string_view::npos;
+}
+
+// The start of `markdown` that the parser needs to find its front matter: up to the end of
+// the first line after the second that could close it. The parser splits lines at "\r"
+// too, so its closing line is this one or an earlier one, and nothing after it changes how
+// it reads the block, unless that start holds a comment marker, a fence or a NUL byte: then,
+// or when no line closes it, the whole text.
+std::string_view front_matter_part(std::string_view markdown) {
+    const std::size_t first_end = markdown.find('\n');
+    const std::size_t second_end =
+        first_end == std::string_view::npos ? first_end : markdown.find('\n', first_end + 1);
+    if (second_end == std::string_view::npos)
+        return markdown;
+    for (std::size_t at = second_end + 1; at < markdown.size();) {
+        const std::size_t end = markdown.find('\n', at);
+        if (closes_metadata(markdown.substr(at, end - at))) {
+            const std::string_view part =
+                markdown.substr(0, end == std::string_view::npos ? markdown.size() : end + 1);
+            const bool plain = part.find("%%") == std::string_view::npos &&
+                               part.find("```") == std::string_view::npos &&
+                               part.find("~~~") == std::string_view::npos &&
+                               part.find('\0') == std::string_view::npos;
+            return plain ? part : markdown;
+        }
+        if (end == std::string_view::npos)
+            break;
+        at = end + 1;
+    }
+    return markdown;
+}
+
 }  // namespace
 
 bool FrontMatter::keeps_note_private() const {
@@ -220,7 +258,8 @@ FrontMatter read_front_matter(std::string_view markdown, const TagMatcher& tag_m
         start.remove_prefix(BYTE_ORDER_MARK.size());
     if (start.substr(0, 3) != "---")
         return {};
-    MarkdownParser events = parse_markdown(markdown, markdown_options(tag_matcher.style()));
+    MarkdownParser events =
+        parse_markdown(front_matter_part(markdown), markdown_options(tag_matcher.style()));
     MdEvent event;
     if (!events.next(event) || event.kind != EventKind::Open ||
         event.element != Element::MetadataBlock)

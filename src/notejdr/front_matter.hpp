@@ -31,7 +31,8 @@ FrontMatter parse_front_matter(std::string_view yaml, const TagMatcher& tag_matc
 
 // The front matter of the note whose text is `markdown` in notes kept in Obsidian: the text
 // of the metadata block the parser finds at its very start, read by parse_front_matter, or
-// nothing read when there is none. Only a note that starts with "---" is parsed.
+// nothing read when there is none. Only a note that starts with "---" is parsed, and mostly
+// only up to its front matter's end.
 FrontMatter read_front_matter(std::string_view markdown, const TagMatcher& tag_matcher);
 
 }  // namespace skelda

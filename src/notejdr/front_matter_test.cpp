@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "markdown/parser.hpp"
+#include "notejdr/note.hpp"
+
 namespace skelda {
 namespace {
 
@@ -90,9 +93,26 @@ TEST(FrontMatter, IsTheMetadataBlockAtTheVeryStartOnly) {
         {"---\n\ntags: lieu\n---\n", {}},
         {"+++\ntags = [\"lieu\"]\n+++\n", {}},
         {"", {}},
+        // Where the block ends, whatever follows it or stands in it.
+        {"---\ntags: lieu\n---\n---\ntags: ville\n---\n", {"#lieu"}},
+        {"---\ntags: lieu\n---  \n%% a\n---\n%% b\n", {"#lieu"}},
+        {"---\ntags: li%%x%%eu\n---\n", {"#lieu"}},
+        {"---\ntags: lieu\n--%%x%%-\ntags: ville\n---\n", {"#lieu"}},
+        {"---\ntags: lieu\n```\n---\n", {"#lieu"}},
+        {"---\rtags: lieu\r---\rTexte\n---\n", {"#lieu"}},
+        {"---\r\ntags: lieu\r\n...\r\nTexte", {"#lieu"}},
+        {"---\ntags: lieu\n----\ntags: ville\n---\n", {"#lieu", "#ville"}},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(read_front_matter(c.markdown, matcher).tags, c.tags) << c.markdown;
+        // As the page rendering finds them, over the whole note.
+        std::vector<std::string> scanned;
+        TagScan scan(matcher, scanned);
+        MarkdownParser events = parse_markdown(c.markdown, markdown_options(NotesStyle::Obsidian));
+        for (MdEvent event; events.next(event);)
+            scan.see(event);
+        EXPECT_EQ(scanned, c.tags) << c.markdown;
+    }
 }
 
 }  // namespace
