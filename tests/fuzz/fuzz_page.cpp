@@ -63,7 +63,7 @@ struct ScratchCampaign {
         std::filesystem::create_directory(embedded);
         if (!write_file(embedded + "Public.md",
                         "Public %%PRIVATE comment%%.\n\n# Titre\n\n![[Une note]] "
-                        "![[Secret]]\n\n{HIDE}\n\n# Caché\n\nPRIVATE tail #privé\n") ||
+                        "![[Secret]] ^bloc\n\n{HIDE}\n\n# Caché\n\nPRIVATE tail #privé ^cache\n") ||
             !write_file(embedded + "Secret.md", "PRIVATE note #MJ\n"))
             std::abort();
         embeds.notes = {{"Public", embedded + "Public.md"},
