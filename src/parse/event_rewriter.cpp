@@ -414,6 +414,12 @@ void EventRewriter::show_link_text(MdEvent& event) {
         return;
     }
     link_text_shown_ = true;
+    if (in_heading_) {
+        // A heading's text is written by its template, as the heading's other texts.
+        heading_text_ += *link_text_;
+        event = empty_text();
+        return;
+    }
     returned_ = name_text(*link_text_);
     event = MdEvent::of(EventKind::RawHtml, returned_);
 }

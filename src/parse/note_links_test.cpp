@@ -106,6 +106,10 @@ TEST_F(NoteLinksTest, WikiLinksReachNotesHeadingsAndBlocks) {
     };
     for (const LinkCase& c : cases)
         EXPECT_EQ(render(c.markdown).first, c.html) << c.markdown;
+    // In a heading, the shown text is the heading's, as a link's text is there.
+    EXPECT_EQ(render("## Voir [[Grom#Passé]]").first,
+              "<a href=\"Grom.html#Passé\" class=\"popover-trigger\" title=\"\"></a><h2 "
+              "id='Voir-Grom->-Passé'>Voir Grom > Passé</h2>");
     EXPECT_EQ(render("[[Inconnue#Titre]]").second,
               RED + "Fichier non créé : /out/Inconnue#Titre" + RESET + "\n");
     EXPECT_EQ(render("[[Grom#Titre]] [[#x]]").second, "");
