@@ -48,9 +48,12 @@ bool UnnamedFile::name(const std::string& path) {
     }
     if (!named)
         return false;
-    // The data are written and the name is given: a failed close can report nothing more
-    // for a local file system, and the ordinary way reports a failed write at its close.
-    ::close(std::exchange(fd_, -1));
+    // A failed close may be the first report of a failed write: the name is taken back, and
+    // the caller's ordinary way of writing reports the failure.
+    if (::close(std::exchange(fd_, -1)) != 0) {
+        ::unlink(path.c_str());
+        return false;
+    }
     return true;
 }
 

@@ -25,7 +25,8 @@ class UnnamedFile {
 
     // Gives the file the name `path`, in the directory it was written in, and lets it go.
     // Returns false, and leaves the file unnamed, where something has that name already or
-    // the system refuses: the caller then writes the file the ordinary way.
+    // the system refuses, or where closing the file reports a failed write (the name is then
+    // taken back): the caller then writes the file the ordinary way.
     bool name(const std::string& path);
 
   private:
