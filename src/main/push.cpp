@@ -7,6 +7,7 @@
 
 #include "main/constants.hpp"
 #include "main/output_lock.hpp"
+#include "types/file.hpp"
 #include "types/output_dir_guard.hpp"
 
 extern char** environ;
@@ -52,6 +53,9 @@ Result<void> run_push(const std::string& output_dir, std::string_view remote_tar
     auto lock = OutputLock::take(output_dir);
     if (!lock)
         return std::unexpected(std::move(lock.error()));
+    // With the lock held no build is writing, so a temporary file here is what a killed
+    // build left, perhaps cut short: it is removed rather than published.
+    remove_temporary_files(output_dir);
     Result<bool> has_files = holds_regular_file(output_dir);
     if (!has_files)
         return std::unexpected(has_files.error());

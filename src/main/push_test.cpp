@@ -88,6 +88,32 @@ TEST(Push, AcceptsAFileDeepBelowAndADirectoryReachedThroughTheUsersOwnLink) {
     }
 }
 
+// A build killed while it replaced a page leaves the page's temporary file, perhaps cut
+// short; push must not send it. Files of other names stay, however close.
+TEST(Push, RemovesWhatAKilledBuildLeftBeforeRsyncStarts) {
+    TempDir work;
+    const std::string output_dir = make_site(work.path()) + "/";
+    const std::string leftover = output_dir + ".skelda-tmp-0a1b2c3d";
+    const std::vector<std::string> kept = {".skelda-tmp-0a1b2c3", ".skelda-tmp-0A1B2C3D",
+                                           "skelda-tmp-0a1b2c3d.html"};
+    write_text(leftover, "<html><body>coup");
+    for (const std::string& name : kept)
+        write_text(output_dir + name, "x");
+    StandIn rsync;
+    std::ostringstream console;
+
+    ASSERT_TRUE(run_push(output_dir, TARGET, rsync.program(), console));
+    EXPECT_EQ(rsync.wait_for_arguments(), expected_arguments(output_dir, TARGET));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(leftover)));
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(output_dir + name)) << name;
+
+    rsync.release();
+    ASSERT_TRUE(rsync.wait_until_ended());
+    while (::waitpid(-1, nullptr, 0) > 0) {
+    }
+}
+
 TEST(Push, ProgramNotFoundOnThePathIsTheOperatingSystemError) {
     TempDir work;
     const std::string output_dir = make_site(work.path()) + "/";
