@@ -119,6 +119,8 @@ bool EventRewriter::next(MdEvent& event) {
         event = empty_text();
         return true;
     }
+    if (obsidian_ && !in_query_block_ && !in_embed_)
+        close_query_gap(event);
     if (obsidian_ && take_obsidian_event(event))
         return true;
     if (event.kind == EventKind::Open || event.kind == EventKind::Close)
@@ -251,6 +253,58 @@ bool EventRewriter::take_obsidian_event(MdEvent& event) {
         return true;
     }
     return false;
+}
+
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool opens_or_closes_inline(const MdEvent& event) {
+    if (event.kind != EventKind::Open && event.kind != EventKind::Close)
+        return false;
+    switch (event.element) {
+        case Element::Link:
+        case Element::Image:
+        case Element::Emphasis:
+        case Element::Strong:
+        case Element::Strikethrough:
+        case Element::Superscript:
+        case Element::Subscript:
+        case Element::Highlight:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// After these, a blank at the start of the text that follows shows nothing.
+bool starts_a_line(const MdEvent& event) {
+    return event.kind == EventKind::Open || event.kind == EventKind::Close ||
+           event.kind == EventKind::SoftBreak || event.kind == EventKind::HardBreak;
+}
+
+}  // namespace
+
+// An inline query left out of a sentence takes one of the blanks around it with it: the text
+// after it loses its first blank when a blank (or the start of a line) comes before it.
+void EventRewriter::close_query_gap(MdEvent& event) {
+    if (event.kind == EventKind::CodeSpan && is_inline_query(event.text)) {
+        drop_blank_ = blank_before_;
+        return;
+    }
+    if (event.kind != EventKind::Text) {
+        drop_blank_ = false;
+        if (!opens_or_closes_inline(event))
+            blank_before_ = starts_a_line(event);
+        return;
+    }
+    if (drop_blank_ && !event.text.empty() && is_blank(event.text.front()))
+        event.text.remove_prefix(1);
+    drop_blank_ = false;
+    if (!event.text.empty())
+        blank_before_ = is_blank(event.text.back());
 }
 
 // Inside an embed: its display text is gathered (the element tags in it stand for nothing),

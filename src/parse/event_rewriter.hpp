@@ -95,6 +95,7 @@ class EventRewriter final : public EventSource {
 
   private:
     bool take_obsidian_event(MdEvent& event);
+    void close_query_gap(MdEvent& event);
     void take_embed_event(MdEvent& event);
     std::string note_embed_html();
     void follow_text_context(const MdEvent& event);
@@ -128,7 +129,9 @@ class EventRewriter final : public EventSource {
     bool in_code_block_ = false;
     bool in_metadata_ = false;  // the front matter, never shown
     bool in_query_block_ = false;
-    bool in_embed_ = false;  // between the open and the close of `![[target]]`
+    bool blank_before_ = false;  // what was written last ends in a blank or a line
+    bool drop_blank_ = false;    // an inline query was left out just after a blank
+    bool in_embed_ = false;      // between the open and the close of `![[target]]`
     bool embed_has_display_ = false;
     std::string embed_target_;
     std::string embed_display_;

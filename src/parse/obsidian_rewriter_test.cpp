@@ -102,8 +102,14 @@ TEST_F(ObsidianRewriterTest, QueriesAreLeftOut) {
         // Other fenced blocks stay, a language merely starting with the name too.
         {"```dataviews\nx\n```\n", "<pre><code class=\"language-dataviews\">x\n</code></pre>\n"},
         {"    dataview\n", "<pre><code>dataview\n</code></pre>\n"},
+        // A query left out takes one of the blanks around it with it.
         {"Il a `= this.age` ans et `$= dv.x` pièces, `=x` et `a = b`.\n",
-         "<p>Il a  ans et  pièces, <code>=x</code> et <code>a = b</code>.</p>\n"},
+         "<p>Il a ans et pièces, <code>=x</code> et <code>a = b</code>.</p>\n"},
+        {"`= this.age` ans, `= a` `= b` c, d `= e`.\n", "<p>ans, c, d .</p>\n"},
+        {"a `= x`\n`= y` b *c* `= z` d *`= e` f*\n", "<p>a \nb <em>c</em> d <em>f</em></p>\n"},
+        {"- `= x` ans\n\n> a `= x`  b\n",
+         "<ul>\n<li>ans</li>\n</ul>\n<blockquote>\n<p>a  b</p>\n</blockquote>\n"},
+        {"a `= x`", "<p>a </p>\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(render(c.markdown).html, c.html) << c.markdown;
