@@ -703,7 +703,7 @@ TEST(Build, ObsidianVaultNotesOfOneNameFrontMatterAndLinksToNotes) {
     const std::string tags = c.page("tags.html");
     for (const std::string& item :
          {index_item("index.html", "Une aventure de Vastmoor"), index_item("places.html", "places"),
-          index_item("places (Lieux).html", "places")})
+          index_item("places (Lieux).html", "places (Lieux)")})
         EXPECT_NE(tags.find(item), std::string::npos) << item;
     EXPECT_EQ(tags.find("cache"), std::string::npos);
     EXPECT_EQ(tags.find("Brouillon"), std::string::npos);

@@ -55,6 +55,26 @@ TEST(BuildTagMapTest, EntriesInPublishingOrderWithRepeats) {
     EXPECT_TRUE(build_tag_map({published("/n/Sans.md", {})}).empty());
 }
 
+TEST(BuildTagMapTest, RenamedPagesShowWhatTellsThemApart) {
+    // (path, page name the build gave it, title in the index)
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {"/n/PNJ/Rumeurs.md", "Rumeurs (PNJ).html", "Rumeurs (PNJ)"},
+        {"/n/b/Rumeurs.md", "Rumeurs (b) 2.html", "Rumeurs (b) 2"},
+        {"/n/PNJ/Notes.md.md", "Notes.md (PNJ).html", "Notes (PNJ)"},
+        {"/n/PNJ/A & <b>.md", "A & <b> (PNJ).html", "A & <b> (PNJ)"},
+        // A page name that does not start with the note's own: shown whole.
+        {"/n/x/Port.md", "Autre.html", "Autre"},
+        // Its own page: its title alone.
+        {"/n/Lieux/Rumeurs.md", "", "Rumeurs"},
+    };
+    for (const auto& [path, page_name, title] : cases) {
+        Note note = published(path, {"#lieu"});
+        note.page_name = page_name;
+        TagMap map = build_tag_map({note});
+        EXPECT_EQ(map["#lieu"], (std::vector<IndexEntry>{{title, path, page_name}})) << path;
+    }
+}
+
 class TagsPageTest : public ::testing::Test {
   protected:
     // The content of the written page: what its container division holds.
@@ -84,10 +104,13 @@ TEST_F(TagsPageTest, NoTagsGiveAnEmptyIndex) {
 }
 
 TEST_F(TagsPageTest, SectionsListTheNotePages) {
+    Note renamed = published("/n/b/<i>.md", {"#lieu"});
+    renamed.page_name = "<i> (b).html";
     TagMap map = build_tag_map({
         published("/n/Lieux/Taverne.md", {"#lieu", "#Page"}),
         published("/n/Notes.md.md", {"#lieu"}),
         published("/n/Caf\xE9.md", {"#lieu"}),  // not valid UTF-8: linked with U+FFFD
+        renamed,
     });
     // The file of an earlier build is replaced.
     ASSERT_TRUE(write_file(dir_ + "tags.html", std::string(100000, 'x')));
@@ -98,7 +121,8 @@ TEST_F(TagsPageTest, SectionsListTheNotePages) {
                   tag_link("#lieu") +
                   "<ul><li><a href=\"Taverne.html\">Taverne</a></li>"
                   "<li><a href=\"Notes.md.html\">Notes</a></li>"
-                  "<li><a href=\"Caf\xEF\xBF\xBD.html\">Caf\xEF\xBF\xBD</a></li></ul>"
+                  "<li><a href=\"Caf\xEF\xBF\xBD.html\">Caf\xEF\xBF\xBD</a></li>"
+                  "<li><a href=\"%3Ci%3E (b).html\">&lt;i&gt; (b)</a></li></ul>"
                   "</div>");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
                             std::filesystem::directory_iterator()),
