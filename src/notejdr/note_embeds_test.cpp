@@ -78,9 +78,9 @@ std::string embed(const std::string& name, const std::string& inner,
            link(name + ".html", name, anchor) + "</p>\n" + inner + "</blockquote>\n";
 }
 
-// A paragraph holding only an embed, as the page writes it.
+// A paragraph holding only an embed, as the page writes it: no paragraph at all.
 std::string alone(const std::string& embedded) {
-    return "<p></p>\n" + embedded + "<p></p>\n";
+    return embedded;
 }
 
 TEST_F(NoteEmbedsTest, EmbedsThePublishedBodyOfTheNote) {
@@ -95,7 +95,7 @@ TEST_F(NoteEmbedsTest, EmbedsThePublishedBodyOfTheNote) {
                         alone(embed("Port", "<p>Le port est <em>brumeux</em> " +
                                                 inline_tag_link("#lieu") +
                                                 ".</p>\n<h2 id='Les-quais'>Les quais</h2>\n"
-                                                "<p>Des barques.</p>\n<p>\n")) +
+                                                "<p>Des barques.</p>\n")) +
                         "<p>Après.</p>"),
               std::string::npos)
         << page;
@@ -178,7 +178,8 @@ TEST_F(NoteEmbedsTest, PrivateNotesAndTextsAreNeverEmbedded) {
     for (const auto& [markdown, console] : cases) {
         const RenderedNote rendered = render(markdown);
         EXPECT_EQ(rendered.console, console) << markdown;
-        EXPECT_NE(rendered.page.value_or("").find("<p></p>"), std::string::npos) << markdown;
+        // Nothing is embedded, and the paragraph that held the embed is not written.
+        EXPECT_EQ(rendered.page.value_or("").find("<p"), std::string::npos) << markdown;
         EXPECT_EQ(rendered.page.value_or("").find("Grom"), std::string::npos) << markdown;
     }
     // A heading after the hide marker is not there to show; the hidden text never is.
@@ -200,7 +201,7 @@ TEST_F(NoteEmbedsTest, NestsFourDeepAndStopsLoops) {
     // The page embeds Un (depth 1) … Quatre (depth 4); Cinq is linked only.
     std::string nested = "<p>Quatre.\n" + link("Cinq.html", "Cinq") + "</p>\n";
     for (int i = 2; i >= 0; --i)
-        nested = "<p>" + names[i] + ".\n</p>\n" + embed(names[i + 1], nested) + "<p></p>\n";
+        nested = "<p>" + names[i] + ".\n</p>\n" + embed(names[i + 1], nested);
     const std::string deep = body("![[Un]]");
     EXPECT_NE(deep.find(alone(embed("Un", nested))), std::string::npos) << deep;
     EXPECT_EQ(deep.find("Six"), std::string::npos);

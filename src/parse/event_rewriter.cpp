@@ -112,6 +112,96 @@ MdEvent& EventRewriter::raw_html(MdEvent& event, std::string html) {
 }
 
 bool EventRewriter::next(MdEvent& event) {
+    if (replayed_) {
+        event = *replayed_;
+        replayed_.reset();
+        return true;
+    }
+    if (!rewrite_next(event))
+        return false;
+    if (obsidian_ && note_embeds_ != nullptr)
+        place_paragraph_open(event);
+    return true;
+}
+
+namespace {
+
+bool is_open(const MdEvent& event, Element element) {
+    return event.kind == EventKind::Open && event.element == element;
+}
+
+bool is_close(const MdEvent& event, Element element) {
+    return event.kind == EventKind::Close && event.element == element;
+}
+
+// Text that shows nothing between embeds: blanks and line ends.
+bool shows_nothing(const MdEvent& event) {
+    return event.kind == EventKind::SoftBreak ||
+           (event.kind == EventKind::Text &&
+            event.text.find_first_not_of(" \t") == std::string_view::npos);
+}
+
+}  // namespace
+
+// An embedded note is a block, so no paragraph may hold it: the paragraph's open is kept back
+// until something else than embeds and blanks comes, the paragraph written so far is closed
+// before an embed and opened again after it only when more text follows. A paragraph that
+// holds nothing but embeds is never written.
+void EventRewriter::place_paragraph_open(MdEvent& event) {
+    place_in_paragraph(event);
+    if (event.kind == EventKind::RawHtml || event.kind == EventKind::Text) {
+        if (!event.text.empty())
+            line_ended_ = event.text.back() == '\n';
+    } else {
+        line_ended_ = true;  // the tags of blocks end their lines
+    }
+}
+
+void EventRewriter::place_in_paragraph(MdEvent& event) {
+    if (is_open(event, Element::Paragraph)) {
+        kept_open_ = event;
+        if (auto* id = std::get_if<BlockIdData>(&kept_open_.data)) {
+            kept_block_id_ = id->block_id;
+            id->block_id = kept_block_id_;
+        }
+        paragraph_open_ = ParagraphOpen::Kept;
+        event = left_out();
+        return;
+    }
+    if (embed_in_paragraph_) {
+        embed_in_paragraph_ = false;
+        if (paragraph_open_ == ParagraphOpen::Written) {
+            returned_ = std::string("</p>\n").append(returned_);
+            paragraph_open_ = ParagraphOpen::AfterEmbed;
+        } else if (!line_ended_) {
+            returned_ = std::string("\n").append(returned_);  // as a block after a heading
+        }
+        event.text = returned_;
+        return;
+    }
+    if (paragraph_open_ == ParagraphOpen::None)
+        return;
+    if (is_close(event, Element::Paragraph)) {
+        if (paragraph_open_ != ParagraphOpen::Written)
+            event = left_out();
+        paragraph_open_ = ParagraphOpen::None;
+        return;
+    }
+    if (paragraph_open_ == ParagraphOpen::Written ||
+        (event.kind == EventKind::RawHtml && event.text.empty()))
+        return;
+    if (shows_nothing(event)) {
+        event = left_out();
+        return;
+    }
+    replayed_ = event;
+    event = paragraph_open_ == ParagraphOpen::Kept ? kept_open_
+                                                   : MdEvent::of(EventKind::RawHtml, "<p>");
+    paragraph_open_ = ParagraphOpen::Written;
+}
+
+// Pulls one event from the source and rewrites it.
+bool EventRewriter::rewrite_next(MdEvent& event) {
     if (!events_.next(event)) {
         return false;
     }
@@ -343,15 +433,14 @@ void EventRewriter::take_embed_event(MdEvent& event) {
     }
 }
 
-// An embedded note is a block: written straight in a paragraph, it ends the paragraph before
-// it and opens another after it, so that no paragraph holds it.
+// An embedded note is a block: written straight in a paragraph, it is marked so that the
+// paragraph is closed around it (see place_paragraph_open).
 std::string EventRewriter::note_embed_html() {
     if (note_embeds_ == nullptr)
         return {};
     std::string html = note_embeds_->embed_html(embed_target_, console_);
-    if (!html.starts_with("<blockquote") || !in_paragraph_ || inline_open_ != 0)
-        return html;
-    return "</p>\n" + html + "<p>";
+    embed_in_paragraph_ = html.starts_with("<blockquote") && in_paragraph_ && inline_open_ == 0;
+    return html;
 }
 
 void EventRewriter::follow_text_context(const MdEvent& event) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -94,6 +95,9 @@ class EventRewriter final : public EventSource {
     bool next(MdEvent& event) override;
 
   private:
+    bool rewrite_next(MdEvent& event);
+    void place_paragraph_open(MdEvent& event);
+    void place_in_paragraph(MdEvent& event);
     bool take_obsidian_event(MdEvent& event);
     void close_query_gap(MdEvent& event);
     void take_embed_event(MdEvent& event);
@@ -131,7 +135,16 @@ class EventRewriter final : public EventSource {
     bool in_query_block_ = false;
     bool blank_before_ = false;  // what was written last ends in a blank or a line
     bool drop_blank_ = false;    // an inline query was left out just after a blank
-    bool in_embed_ = false;      // between the open and the close of `![[target]]`
+    // Where the open of the current paragraph stands while note embeds may stand alone in
+    // it: not yet written (kept, or to be written again after an embed), or written.
+    enum class ParagraphOpen : std::uint8_t { None, Kept, AfterEmbed, Written };
+    ParagraphOpen paragraph_open_ = ParagraphOpen::None;
+    MdEvent kept_open_;
+    std::string kept_block_id_;
+    std::optional<MdEvent> replayed_;  // an event held back while the paragraph opens
+    bool embed_in_paragraph_ = false;  // the last event is an embedded note's block
+    bool line_ended_ = true;           // the last written event ends its line
+    bool in_embed_ = false;            // between the open and the close of `![[target]]`
     bool embed_has_display_ = false;
     std::string embed_target_;
     std::string embed_display_;

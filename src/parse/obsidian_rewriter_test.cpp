@@ -167,16 +167,15 @@ TEST_F(ObsidianRewriterTest, NoteEmbedsAreAskedOfTheNotesToEmbed) {
     const RecordingEmbeds embeds;
     const Rendered rendered =
         render("![[Taverne]]\n\n![[Lieux/Port.md#Les quais|ignoré]] ![[carte.png]]\n", &embeds);
-    // An embedded note is a block: the paragraph it stands in is closed before it and
-    // opened again after it.
+    // An embedded note is a block: no paragraph holds it (see NoteEmbedsStandOutsideParagraphs).
     EXPECT_EQ(rendered.html,
-              "<p></p>\n<blockquote class=\"embed\">Taverne</blockquote><p></p>\n"
-              "<p></p>\n<blockquote class=\"embed\">Lieux/Port.md#Les quais</blockquote><p> "
-              "<img src=\"carte.png\" alt=\"carte.png\"></p>\n");
+              "<blockquote class=\"embed\">Taverne</blockquote>\n"
+              "<blockquote class=\"embed\">Lieux/Port.md#Les quais</blockquote>\n"
+              "<p><img src=\"carte.png\" alt=\"carte.png\"></p>\n");
     // A name with a dot in it names a note when there is one, a file otherwise.
     EXPECT_EQ(render("![[Acte 1.2]] ![[Acte 1.3]]\n", &embeds).html,
-              "<p></p>\n<blockquote class=\"embed\">Acte 1.2</blockquote><p> "
-              "<a href=\"Acte 1.3\">Acte 1.3</a></p>\n");
+              "<blockquote class=\"embed\">Acte 1.2</blockquote>\n"
+              "<p><a href=\"Acte 1.3\">Acte 1.3</a></p>\n");
     // Inside an inline element or outside a paragraph it stays where it is.
     EXPECT_EQ(render("*a ![[B]]*\n\n- ![[C]]\n", &embeds).html,
               "<p><em>a <blockquote class=\"embed\">B</blockquote></em></p>\n"
@@ -184,6 +183,42 @@ TEST_F(ObsidianRewriterTest, NoteEmbedsAreAskedOfTheNotesToEmbed) {
     EXPECT_EQ(embeds.asked, (std::vector<std::string>{"Taverne", "Lieux/Port.md#Les quais",
                                                       "Acte 1.2", "B", "C"}));
     EXPECT_EQ(rendered.console, "asked Taverne\nasked Lieux/Port.md#Les quais\n");
+}
+
+// Answers each embed with a block ending in a line end, as the notes to embed write it.
+class BlockEmbeds final : public NoteEmbeds {
+  public:
+    std::string embed_html(std::string_view target, std::ostream&) const override {
+        return "<blockquote class=\"embed\">" + std::string(target) + "</blockquote>\n";
+    }
+    bool names_a_note(std::string_view) const override { return false; }
+};
+
+TEST_F(ObsidianRewriterTest, NoteEmbedsStandOutsideParagraphs) {
+    const BlockEmbeds embeds;
+    const std::string a = "<blockquote class=\"embed\">A</blockquote>\n";
+    const std::string b = "<blockquote class=\"embed\">B</blockquote>\n";
+    const std::vector<Case> cases = {
+        // Alone, or with blanks and line ends only: no paragraph at all.
+        {"![[A]]\n", a},
+        {"![[A]] ![[B]]\n![[A]]\n", a + b + a},
+        {"avant\n\n![[A]]\n\naprès\n", "<p>avant</p>\n" + a + "<p>après</p>\n"},
+        {"## Titre\n![[A]]\n", "<h2 id='Titre'>Titre</h2>\n" + a},
+        // Text before or after: the paragraph closes before it, opens again after it.
+        {"Voir : ![[A]]\n", "<p>Voir : </p>\n" + a},
+        {"![[A]] suite\n", a + "<p> suite</p>\n"},
+        {"x ![[A]] ![[B]] y\n", "<p>x </p>\n" + a + b + "<p> y</p>\n"},
+        {"![[A]]\n*y*\n", a + "<p><em>y</em></p>\n"},
+        // The block id stays on the paragraph of the text.
+        {"![[A]] texte ^bloc\n", a + "<p id=\"^bloc\"> texte</p>\n"},
+        {"texte ![[A]] ^bloc\n", "<p id=\"^bloc\">texte </p>\n" + a},
+        // A paragraph left with nothing to show is not written either.
+        {"%%note%%\n\n![[A]] %%x%%\n", a},
+        // A picture embed is no block: its paragraph stays.
+        {"![[carte.png]]\n", "<p><img src=\"carte.png\" alt=\"carte.png\"></p>\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(render(c.markdown, &embeds).html, c.html) << c.markdown;
 }
 
 TEST_F(ObsidianRewriterTest, CalloutsAdmonitionsAndCommentsPassThrough) {
