@@ -22,7 +22,7 @@ std::string index_title(const Note& note) {
     std::string_view page = note.page_name;
     if (page.ends_with(HTML_EXTENSION))
         page.remove_suffix(HTML_EXTENSION.size());
-    std::string own = page_file_name(note.path);
+    const std::string own = page_file_name(note.path);
     const std::string_view own_stem =
         std::string_view(own).substr(0, own.size() - HTML_EXTENSION.size());
     if (page.starts_with(own_stem))
