@@ -102,18 +102,6 @@ Result<void> fill_and_close(FileDescriptor& fd, const FileFiller& fill,
 // a file appeared at the name meanwhile), or an error.
 enum class Unnamed { linked, use_temporary };
 
-// Gives the unnamed file `fd` the name `path`: by its descriptor, the cheaper way, which
-// older kernels allow only to a privileged process, else through /proc. False with errno
-// set when neither works.
-bool link_unnamed(int fd, const std::string& path) {
-    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
-        return true;
-    if (errno != ENOENT && errno != EPERM)
-        return false;
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-
 Result<Unnamed> write_unnamed_and_link(const std::string& path, const FileFiller& fill,
                                        std::optional<mode_t> exact_mode) {
     const std::string_view prefix = folder_prefix(path);
@@ -165,6 +153,18 @@ Result<void> write_temporary_and_rename(const std::string& path, const FileFille
 }
 
 }  // namespace
+
+// Gives the unnamed file `fd` the name `path`: by its descriptor, the cheaper way, which
+// older kernels allow only to a privileged process, else through /proc. False with errno
+// set when neither works.
+bool link_unnamed(int fd, const std::string& path) {
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+        return true;
+    if (errno != ENOENT && errno != EPERM)
+        return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
 
 Result<std::string> read_file(const std::string& path) {
     // O_NONBLOCK: opening a pipe that appeared under the name must not wait for a writer.

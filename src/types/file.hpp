@@ -42,6 +42,11 @@ Result<void> write_file_atomically(const std::string& path, std::string_view con
 // whole above.
 Result<void> rename_over_writable(const std::string& from, const std::string& to);
 
+// Gives the unnamed file `fd` (opened with O_TMPFILE) the name `path`: by its descriptor,
+// the cheaper way, which older kernels allow only to a privileged process, else through
+// /proc. False with errno set when neither works (EEXIST: a file is at the name).
+bool link_unnamed(int fd, const std::string& path);
+
 // Writes `content` whole to the open descriptor, retrying interrupted and partial writes.
 Result<void> write_whole(int fd, std::string_view content);
 

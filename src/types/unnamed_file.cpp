@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "types/file.hpp"
+
 namespace skelda {
 
 std::optional<UnnamedFile> UnnamedFile::write(const std::string& dir, std::string_view content) {
@@ -39,13 +41,7 @@ UnnamedFile::~UnnamedFile() {
 bool UnnamedFile::name(const std::string& path) {
     if (fd_ < 0)
         return false;
-    // Naming a file by its descriptor alone needs a recent system or a privilege; the path
-    // of the descriptor under /proc does it everywhere else.
-    bool named = ::linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
-    if (!named && errno != EEXIST) {
-        const std::string by_proc = "/proc/self/fd/" + std::to_string(fd_);
-        named = ::linkat(AT_FDCWD, by_proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    }
+    const bool named = link_unnamed(fd_, path);
     if (!named)
         return false;
     // A failed close may be the first report of a failed write: the name is taken back, and
