@@ -42,36 +42,81 @@ constexpr mode_t OUTPUT_DIR_MODE = 0755;
 // too few on a loaded machine), few enough that the pages held stay a handful.
 constexpr unsigned PAGES_IN_FLIGHT_PER_THREAD = 8;
 
+// The pages named ahead of their turn and not kept or taken back yet, counted from before
+// their writing starts: while there are any, they take room on the disk that a build on one
+// thread would not have taken.
+using PagesWrittenAhead = std::atomic<std::size_t>;
+
+// A new page that the thread which rendered it wrote and named before the page's turn came:
+// its name is removed again unless the page is kept when its turn comes, so that a build that
+// stops at a note leaves no page of a later note.
+class PageNamedAhead {
+  public:
+    PageNamedAhead(std::string path, PagesWrittenAhead& count)
+        : path_(std::move(path)), count_(&count) {}
+    PageNamedAhead(PageNamedAhead&& other) noexcept
+        : path_(std::move(other.path_)), count_(std::exchange(other.count_, nullptr)) {}
+    PageNamedAhead& operator=(PageNamedAhead&& other) noexcept {
+        std::swap(path_, other.path_);
+        std::swap(count_, other.count_);
+        return *this;
+    }
+    ~PageNamedAhead() {
+        if (count_) {
+            ::unlink(path_.c_str());
+            --*count_;
+        }
+    }
+
+    void keep() { --*std::exchange(count_, nullptr); }
+
+  private:
+    std::string path_;
+    PagesWrittenAhead* count_;
+};
+
 // What the threads make of one planned note: nothing for a note the plan keeps for the game
 // master; otherwise the note read again (or the error of reading it), its rendering, and,
-// for a new page, the page already written under no name.
+// for a new page, the page already written under its name (its text then released).
 struct NoteOutcome {
     std::optional<Result<Note>> note;
     RenderedNote rendered;
-    std::optional<UnnamedFile> unnamed_page;
+    bool has_page = false;
+    std::optional<PageNamedAhead> named_page;
 };
 
-// The pages written ahead that are not named or given back yet, counted from before their
-// writing starts: while there are any, they take room on the disk that a build on one thread
-// would not have taken.
-using PagesWrittenAhead = std::atomic<std::size_t>;
+// Writes a new page under its name ahead of its turn; nothing when the system refuses, or
+// something has that name already: the page's turn then writes it the ordinary way.
+std::optional<PageNamedAhead> name_page_ahead(const std::string& output_dir,
+                                              const PlannedNote& planned, std::string_view page,
+                                              PagesWrittenAhead& written_ahead) {
+    ++written_ahead;
+    auto unnamed = UnnamedFile::write(output_dir, page);
+    std::string path = path_in_dir(output_dir, planned.page_name);
+    if (unnamed && unnamed->name(path))
+        return PageNamedAhead(std::move(path), written_ahead);
+    --written_ahead;
+    return std::nullopt;
+}
 
-// Reads and renders a planned note; with `written_ahead`, also writes its page under no name
-// when the page is new.
+// Reads and renders a planned note; with `written_ahead`, also writes its page under its
+// name when the page is new. The note's text is released here, on the thread that read it.
 NoteOutcome render_planned_note(const BuildContext& context, const PlannedNote& planned,
                                 PagesWrittenAhead* written_ahead) {
     NoteOutcome outcome;
     if (!planned.published)
         return outcome;
     outcome.note = read_note(planned.path);
-    if (*outcome.note)
-        outcome.rendered = render_note(context, **outcome.note);
-    if (written_ahead && planned.new_page && outcome.rendered.page) {
-        ++*written_ahead;
-        outcome.unnamed_page =
-            UnnamedFile::write(context.pages.output_dir(), *outcome.rendered.page);
-        if (!outcome.unnamed_page)
-            --*written_ahead;
+    if (!*outcome.note)
+        return outcome;
+    outcome.rendered = render_note(context, **outcome.note);
+    std::string().swap((*outcome.note)->content);
+    outcome.has_page = outcome.rendered.page.has_value();
+    if (written_ahead && planned.new_page && outcome.has_page) {
+        outcome.named_page = name_page_ahead(context.pages.output_dir(), planned,
+                                             *outcome.rendered.page, *written_ahead);
+        if (outcome.named_page)
+            outcome.rendered.page.reset();
     }
     return outcome;
 }
@@ -85,7 +130,7 @@ Result<bool> print_note_lines(const std::string& output_dir, const PlannedNote& 
         return std::unexpected(std::move(outcome.note->error()));
     // Only a note changed since it was planned can turn out to be the game master's when
     // rendered.
-    if (!outcome.note || !outcome.rendered.page) {
+    if (!outcome.has_page) {
         console << YELLOW << "Skipped (Only4MJ): " << shown_path << RESET << "\n";
         return false;
     }
@@ -97,16 +142,13 @@ Result<bool> print_note_lines(const std::string& output_dir, const PlannedNote& 
     return true;
 }
 
-// Writes the note's page: a page written ahead is given its name, which is one step; any
-// other page, or one whose naming fails, is written here.
+// Writes the note's page: a page named ahead is kept, any other page is written here.
 Result<void> write_rendered_page(const std::string& output_dir, const PlannedNote& planned,
-                                 NoteOutcome& outcome, PagesWrittenAhead& written_ahead) {
-    if (outcome.unnamed_page) {
-        const bool named = outcome.unnamed_page->name(path_in_dir(output_dir, planned.page_name));
-        outcome.unnamed_page.reset();
-        --written_ahead;
-        if (named)
-            return {};
+                                 NoteOutcome& outcome) {
+    if (outcome.named_page) {
+        outcome.named_page->keep();
+        outcome.named_page.reset();
+        return {};
     }
     return write_named_page(output_dir, planned.page_name, *outcome.rendered.page);
 }
@@ -120,7 +162,6 @@ void keep_published(const PlannedNote& planned, NoteOutcome& outcome,
     if (planned.page_name != page_file_name(note.path))
         note.page_name = planned.page_name;
     note.tags = std::move(outcome.rendered.tags);
-    std::string().swap(note.content);
     published_notes.push_back(std::move(note));
 }
 
@@ -128,16 +169,16 @@ bool lacks_room(const Error& error) {
     return error.message == os_error_message(ENOSPC) || error.message == os_error_message(EDQUOT);
 }
 
-// The published notes' pages, in walk order, each after its lines; returns the published
-// notes. Notes are read and rendered on `threads` threads, a few at a time each, and their
-// pages written in walk order on this one, so the console and the output directory change
-// exactly as in a loop that reads, renders and writes one note after the other. On several
-// threads, a new page is written ahead under no name by the thread that rendered it and only
-// named here: the pages still appear in walk order, and none after a failing note. A page
-// that lacks room while pages of later notes are written ahead is written again once they
-// are given back, as a build on one thread would have had that room. The pages a wiki link
-// finds are known from the plan, so the order in which they are written plays no part in
-// them.
+// The published notes' pages, each after its lines; returns the published notes. Notes are
+// read and rendered on `threads` threads, a few at a time each, and handed over in walk order
+// to this one, which prints their lines and keeps their pages, so the console and the site
+// are exactly those of a loop that reads, renders and writes one note after the other. On
+// several threads, a new page is written and named by the thread that rendered it, which
+// spreads the naming of thousands of files in one folder over every core; a page of a note
+// past the one where the build stops is taken back, so none is left. A page that lacks room
+// while pages of later notes are written ahead is written again once they are taken back, as
+// a build on one thread would have had that room. The pages a wiki link finds are known from
+// the plan, so the order in which they are written plays no part in them.
 Result<std::vector<Note>> build_notes(const BuildPlan& plan, const BuildContext& context,
                                       std::ostream& console, unsigned threads) {
     const std::string& output_dir = context.pages.output_dir();
@@ -164,7 +205,7 @@ Result<std::vector<Note>> build_notes(const BuildPlan& plan, const BuildContext&
                 }
                 if (!*has_page)
                     return true;
-                written = write_rendered_page(output_dir, planned, outcome, written_ahead);
+                written = write_rendered_page(output_dir, planned, outcome);
                 if (!written && lacks_room(written.error()) && written_ahead > 0) {
                     write_again = std::move(outcome);
                     return false;
@@ -173,7 +214,7 @@ Result<std::vector<Note>> build_notes(const BuildPlan& plan, const BuildContext&
                     keep_published(planned, outcome, published_notes);
                 return written.has_value();
             });
-        // Every page written ahead is given back by now.
+        // Every page written ahead is taken back by now.
         if (write_again) {
             const PlannedNote& planned = plan.notes[first - 1];
             written = write_named_page(output_dir, planned.page_name, *write_again->rendered.page);
