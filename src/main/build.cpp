@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <sstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,7 +23,6 @@
 #include "types/console_text.hpp"
 #include "types/file.hpp"
 #include "types/ordered_work.hpp"
-#include "types/output_dir_guard.hpp"
 #include "types/path.hpp"
 #include "types/unnamed_file.hpp"
 
@@ -229,6 +230,14 @@ Result<std::vector<Note>> build_notes(const BuildPlan& plan, const BuildContext&
     return published_notes;
 }
 
+// Writes the stylesheet and the fonts, then copies the notes' pictures (their lines go to
+// `console`); stops at the first failure.
+Result<void> copy_assets_and_pictures(const BuildPaths& paths, std::ostream& console) {
+    if (auto written = write_assets(paths.output_dir); !written)
+        return written;
+    return copy_images(paths.notes_root, paths.notes_root + "images/", paths.output_dir, console);
+}
+
 }  // namespace
 
 bool is_note_candidate(const std::string& path) {
@@ -247,38 +256,45 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
     struct stat info {};
     if (::stat(output_dir.c_str(), &info) != 0)
         ::mkdir(output_dir.c_str(), OUTPUT_DIR_MODE);
-    // Checked after the creation so that a directory someone else slipped in meanwhile is
-    // refused too.
-    if (auto owned = check_output_dir_owned(output_dir); !owned)
-        return owned;
-    // One build or push at a time, from here to the end of the build.
-    auto lock = OutputLock::take(output_dir);
+    // One build or push at a time, from here to the end of the build. The owner is checked
+    // after the creation so that a directory someone else slipped in meanwhile is refused too.
+    auto lock = take_output_dir(output_dir);
     if (!lock)
         return std::unexpected(std::move(lock.error()));
-    // What an earlier build killed midway left: its temporary files would otherwise be
-    // published by the next push.
-    remove_temporary_files(output_dir);
 
-    if (auto written = write_assets(output_dir); !written)
-        return written;
-    if (auto copied =
-            copy_images(paths.notes_root, paths.notes_root + "images/", output_dir, console);
-        !copied)
-        return copied;
-    TagPattern tag_pattern(style);
     // Only this build writes into the directory from here on: the pages it holds now and
-    // those the build writes are all that wiki links can find.
+    // those the build writes are all that wiki links can find. The stylesheet, the fonts and
+    // the pictures that the build writes first are never pages.
     std::optional<std::vector<std::string>> listed;
     if (auto names = list_directory(output_dir))
         listed = std::move(*names);
-    const BuildPlan plan = plan_build(paths.notes_root, output_dir, listed, tag_pattern, threads);
+    TagPattern tag_pattern(style);
+    // On several threads, the assets and pictures are copied while the notes are planned,
+    // which only reads them; the pictures' lines are then held and come before the notes',
+    // as if one came after the other.
+    std::ostringstream picture_lines;
+    Result<void> copied;
+    std::optional<BuildPlan> plan;
+    {
+        std::jthread copier;
+        if (threads > 1)
+            copier = std::jthread([&] { copied = copy_assets_and_pictures(paths, picture_lines); });
+        else
+            copied = copy_assets_and_pictures(paths, console);
+        // On one thread a failed copy leaves nothing to plan for.
+        if (threads > 1 || copied)
+            plan = plan_build(paths.notes_root, output_dir, listed, tag_pattern, threads);
+    }
+    console << picture_lines.view();
+    if (!copied)
+        return copied;
     // Notes of the obsidian style link to and embed the published notes of the plan's index.
     const bool obsidian = tag_pattern.style() == NotesStyle::Obsidian;
-    const IndexedEmbeds embeds(plan.note_index);
-    const BuildContext context{std::move(tag_pattern),
-                               SitePages(output_dir, std::move(listed), plan.written_pages()),
-                               obsidian ? &embeds : nullptr, obsidian ? &plan.note_index : nullptr};
-    auto published_notes = build_notes(plan, context, console, threads);
+    const IndexedEmbeds embeds(plan->note_index);
+    const BuildContext context{
+        std::move(tag_pattern), SitePages(output_dir, std::move(listed), plan->written_pages()),
+        obsidian ? &embeds : nullptr, obsidian ? &plan->note_index : nullptr};
+    auto published_notes = build_notes(*plan, context, console, threads);
     if (!published_notes)
         return std::unexpected(std::move(published_notes.error()));
 

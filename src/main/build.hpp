@@ -27,8 +27,10 @@ struct BuildPaths {
 // skipped silently; the first other error stops the build; files already written stay.
 //
 // Notes are read and rendered on `threads` threads (at least one; by default every processor
-// the process may run on), their pages written and their lines printed in walk order on the
-// calling thread: the site, the console and the error are those of a build on one thread.
+// the process may run on), and their lines printed in walk order on the calling thread: the
+// site, the console and the error are those of a build on one thread. On several threads the
+// assets and pictures are copied while the notes are planned (their lines held until then),
+// and a note's new page is written by the thread that rendered it.
 //
 // `style`: how the notes are written (the program's is fixed when it is built).
 Result<void> run_build(const BuildPaths& paths, std::ostream& console,

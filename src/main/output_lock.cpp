@@ -7,6 +7,8 @@
 #include <cerrno>
 
 #include "main/constants.hpp"
+#include "types/file.hpp"
+#include "types/output_dir_guard.hpp"
 
 namespace skelda {
 
@@ -36,6 +38,15 @@ Result<std::optional<OutputLock>> OutputLock::take(const std::string& output_dir
         return std::unexpected(os_error(errno));
     }
     return std::optional<OutputLock>(std::move(lock));
+}
+
+Result<std::optional<OutputLock>> take_output_dir(const std::string& output_dir) {
+    if (auto owned = check_output_dir_owned(output_dir); !owned)
+        return std::unexpected(std::move(owned.error()));
+    auto lock = OutputLock::take(output_dir);
+    if (lock)
+        remove_temporary_files(output_dir);
+    return lock;
 }
 
 }  // namespace skelda

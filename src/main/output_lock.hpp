@@ -37,4 +37,10 @@ class OutputLock {
     int fd_;
 };
 
+// What a build and a push do first with `output_dir`: refuse it unless it is the running
+// user's own (see check_output_dir_owned), take the lock (see OutputLock::take), and, with
+// the lock held so that no build is writing, remove the temporary files a killed build left,
+// perhaps cut short, which would otherwise be published.
+Result<std::optional<OutputLock>> take_output_dir(const std::string& output_dir);
+
 }  // namespace skelda

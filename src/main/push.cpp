@@ -8,7 +8,6 @@
 #include "main/constants.hpp"
 #include "main/output_lock.hpp"
 #include "types/file.hpp"
-#include "types/output_dir_guard.hpp"
 
 extern char** environ;
 
@@ -46,16 +45,11 @@ std::vector<std::string> rsync_arguments(const std::string& output_dir,
 
 Result<void> run_push(const std::string& output_dir, std::string_view remote_target,
                       const std::string& program, std::ostream& console) {
-    // Ownership first: nothing below a directory someone else controls is worth reading.
-    if (auto owned = check_output_dir_owned(output_dir); !owned)
-        return owned;
-    // Not while a build writes the site, nor while an earlier push still sends it.
-    auto lock = OutputLock::take(output_dir);
+    // Not while a build writes the site, nor while an earlier push still sends it; nothing
+    // below a directory someone else controls is worth reading.
+    auto lock = take_output_dir(output_dir);
     if (!lock)
         return std::unexpected(std::move(lock.error()));
-    // With the lock held no build is writing, so a temporary file here is what a killed
-    // build left, perhaps cut short: it is removed rather than published.
-    remove_temporary_files(output_dir);
     Result<bool> has_files = holds_regular_file(output_dir);
     if (!has_files)
         return std::unexpected(has_files.error());

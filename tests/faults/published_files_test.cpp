@@ -107,7 +107,8 @@ TEST(OutsideLinks, FolderSwappedForALinkOutsideAfterTheListingIsNotFollowed) {
             fs::create_directory_symlink(outside, campaign.notes + "images/cartes");
         }
     });
-    auto result = run_build(campaign.paths(), console);
+    // On one thread, where the pictures' lines are printed as they are copied.
+    auto result = run_build(campaign.paths(), console, 1);
 
     ASSERT_TRUE(result) << result.error().message;
     const std::vector<std::string> lines = console.lines();

@@ -1,9 +1,10 @@
 // Notes, folders and pictures that change between the moment the walk lists their folder
 // and the moment the build reads them. The walk reads a folder's listing whole before it
 // goes on, so a test that removes an entry while the build prints its line for an earlier
-// entry of the same folder changes it deterministically in that window. Notes are changed
-// by builds on one thread: on several, later notes may be read before an earlier note's
-// line is printed, which leaves no such window.
+// entry of the same folder changes it deterministically in that window. Notes and pictures
+// are changed by builds on one thread: on several, later notes may be read before an earlier
+// note's line is printed, and the pictures' lines are held until the notes are planned,
+// which leaves no such window.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -127,7 +128,7 @@ TEST(VanishingPicture, PictureRemovedAfterTheListingIsPassedOver) {
         first = line.find("blason") != std::string::npos ? "blason.png" : "carte.png";
         ::unlink((images + (first == "blason.png" ? "carte.png" : "blason.png")).c_str());
     });
-    auto result = run_build(campaign.paths(), console);
+    auto result = run_build(campaign.paths(), console, 1);
 
     ASSERT_TRUE(result) << result.error().message;
     EXPECT_EQ(console.lines(),
@@ -147,7 +148,7 @@ TEST(VanishingPicture, PictureFolderRemovedAfterTheListingStopsTheBuildNamingIt)
         if (line == copying(images + trigger, campaign.output + trigger))
             remove_tree(images + "cartes");
     });
-    auto result = run_build(campaign.paths(), console);
+    auto result = run_build(campaign.paths(), console, 1);
 
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "IO error for operation on " + images +
