@@ -154,36 +154,34 @@ Result<void> write_rendered_page(const std::string& output_dir, const PlannedNot
     return write_named_page(output_dir, planned.page_name, *outcome.rendered.page);
 }
 
-// Keeps a note whose page is written among the published notes, its text released (the tag
-// index needs only its path, name and tags).
-void keep_published(const PlannedNote& planned, NoteOutcome& outcome,
-                    std::vector<Note>& published_notes) {
+// Adds a note whose page is written to the tag index's map.
+void add_published(const PlannedNote& planned, NoteOutcome& outcome, TagMap& tags) {
     Note& note = **outcome.note;
     // Only a page name other than the note's own is kept for the tag index.
     if (planned.page_name != page_file_name(note.path))
         note.page_name = planned.page_name;
     note.tags = std::move(outcome.rendered.tags);
-    published_notes.push_back(std::move(note));
+    add_to_tag_map(note, tags);
 }
 
 bool lacks_room(const Error& error) {
     return error.message == os_error_message(ENOSPC) || error.message == os_error_message(EDQUOT);
 }
 
-// The published notes' pages, each after its lines; returns the published notes. Notes are
-// read and rendered on `threads` threads, a few at a time each, and handed over in walk order
-// to this one, which prints their lines and keeps their pages, so the console and the site
-// are exactly those of a loop that reads, renders and writes one note after the other. On
-// several threads, a new page is written and named by the thread that rendered it, which
-// spreads the naming of thousands of files in one folder over every core; a page of a note
-// past the one where the build stops is taken back, so none is left. A page that lacks room
-// while pages of later notes are written ahead is written again once they are taken back, as
-// a build on one thread would have had that room. The pages a wiki link finds are known from
-// the plan, so the order in which they are written plays no part in them.
-Result<std::vector<Note>> build_notes(const BuildPlan& plan, const BuildContext& context,
-                                      std::ostream& console, unsigned threads) {
+// The published notes' pages, each after its lines; returns the tag index's map of them.
+// Notes are read and rendered on `threads` threads, a few at a time each, and handed over in
+// walk order to this one, which prints their lines and keeps their pages, so the console and
+// the site are exactly those of a loop that reads, renders and writes one note after the
+// other. On several threads, a new page is written and named by the thread that rendered it,
+// which spreads the naming of thousands of files in one folder over every core; a page of a
+// note past the one where the build stops is taken back, so none is left. A page that lacks
+// room while pages of later notes are written ahead is written again once they are taken
+// back, as a build on one thread would have had that room. The pages a wiki link finds are
+// known from the plan, so the order in which they are written plays no part in them.
+Result<TagMap> build_notes(const BuildPlan& plan, const BuildContext& context,
+                           std::ostream& console, unsigned threads) {
     const std::string& output_dir = context.pages.output_dir();
-    std::vector<Note> published_notes;
+    TagMap tags;
     Result<void> written;
     std::size_t first = 0;  // the first note not handled yet
     std::optional<NoteOutcome> write_again;
@@ -212,7 +210,7 @@ Result<std::vector<Note>> build_notes(const BuildPlan& plan, const BuildContext&
                     return false;
                 }
                 if (written)
-                    keep_published(planned, outcome, published_notes);
+                    add_published(planned, outcome, tags);
                 return written.has_value();
             });
         // Every page written ahead is taken back by now.
@@ -220,14 +218,14 @@ Result<std::vector<Note>> build_notes(const BuildPlan& plan, const BuildContext&
             const PlannedNote& planned = plan.notes[first - 1];
             written = write_named_page(output_dir, planned.page_name, *write_again->rendered.page);
             if (written)
-                keep_published(planned, *write_again, published_notes);
+                add_published(planned, *write_again, tags);
         }
     } while (write_again && written && first < plan.notes.size());
     if (!written)
         return std::unexpected(std::move(written.error()));
     if (plan.unreadable)
         return std::unexpected(*plan.unreadable);
-    return published_notes;
+    return tags;
 }
 
 // Writes the stylesheet and the fonts, then copies the notes' pictures (their lines go to
@@ -294,9 +292,9 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
     const BuildContext context{
         std::move(tag_pattern), SitePages(output_dir, std::move(listed), plan->written_pages()),
         obsidian ? &embeds : nullptr, obsidian ? &plan->note_index : nullptr};
-    auto published_notes = build_notes(*plan, context, console, threads);
-    if (!published_notes)
-        return std::unexpected(std::move(published_notes.error()));
+    auto tags = build_notes(*plan, context, console, threads);
+    if (!tags)
+        return std::unexpected(std::move(tags.error()));
 
     const std::string campaign_page = output_dir + std::string(CAMPAIGN_PAGE_NAME);
     const std::string index_page = output_dir + std::string(INDEX_PAGE_NAME);
@@ -305,7 +303,7 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
 
     // With no published note (every note skipped while an earlier build left the campaign
     // page), the tag index is written without sections.
-    return write_tags_page(build_tag_map(*published_notes), output_dir);
+    return write_tags_page(*tags, output_dir);
 }
 
 }  // namespace skelda

@@ -34,14 +34,17 @@ std::string index_title(const Note& note) {
 
 TagMap build_tag_map(const std::vector<Note>& published_notes) {
     TagMap map;
-    for (const Note& note : published_notes) {
-        if (note.tags.empty())
-            continue;
-        const std::string title = index_title(note);
-        for (const std::string& tag : note.tags)
-            map[tag].push_back(IndexEntry{title, note.path, note.page_name});
-    }
+    for (const Note& note : published_notes)
+        add_to_tag_map(note, map);
     return map;
+}
+
+void add_to_tag_map(const Note& note, TagMap& map) {
+    if (note.tags.empty())
+        return;
+    const std::string title = index_title(note);
+    for (const std::string& tag : note.tags)
+        map[tag].push_back(IndexEntry{title, note.path, note.page_name});
 }
 
 Result<void> write_tags_page(const TagMap& tags, std::string_view output_dir) {

@@ -19,6 +19,10 @@ namespace skelda {
 // whose content was already released are fine.
 TagMap build_tag_map(const std::vector<Note>& published_notes);
 
+// Adds the published note `note` to `map`, after the notes added before it: what
+// build_tag_map does for each note, for a build that publishes one note at a time.
+void add_to_tag_map(const Note& note, TagMap& map);
+
 // Renders the tag index of `tags` and writes it to "tags.html" in `output_dir`, replacing
 // an earlier one whole (through a temporary file renamed over it). Returns the operating
 // system's error of the write. A note whose file name is not valid UTF-8 is linked under
