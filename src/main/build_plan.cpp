@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -34,10 +35,10 @@ bool campaign_page_left(const std::string& output_dir,
 
 // Marks the published notes whose page a later step of the build replaces.
 void mark_replaced_pages(BuildPlan& plan) {
-    std::unordered_set<std::string> written_later;
+    std::unordered_set<std::string_view> written_later(2 * plan.notes.size() + 2);
     if (plan.reaches_the_end) {
-        written_later.emplace(INDEX_PAGE_NAME);
-        written_later.emplace(TAGS_PAGE_NAME);
+        written_later.insert(INDEX_PAGE_NAME);
+        written_later.insert(TAGS_PAGE_NAME);
     }
     for (auto note = plan.notes.rbegin(); note != plan.notes.rend(); ++note) {
         if (!note->published)
@@ -49,7 +50,8 @@ void mark_replaced_pages(BuildPlan& plan) {
 // Marks the published notes whose page is a new file in the output directory listed as
 // `listed`.
 void mark_new_pages(BuildPlan& plan, const std::vector<std::string>& listed) {
-    std::unordered_set<std::string> taken(listed.begin(), listed.end());
+    std::unordered_set<std::string_view> taken(listed.begin(), listed.end(),
+                                               2 * (listed.size() + plan.notes.size()));
     for (PlannedNote& note : plan.notes) {
         if (note.published)
             note.new_page = taken.insert(note.page_name).second;

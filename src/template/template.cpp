@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <ostream>
 #include <sstream>
+#include <unordered_map>
 
 #include "markdown/html_writer.hpp"
 #include "markdown/parser.hpp"
@@ -262,6 +263,34 @@ struct Renderer {
     }
 };
 
+// The lines of the tag index by entry: a note stands under each of its tags with the same
+// line, which is written once.
+class IndexLines {
+  public:
+    std::string_view line(const IndexEntry& entry) {
+        auto [at, added] = lines_.try_emplace(Key{entry.title, entry.path, entry.page_name});
+        if (added) {
+            append_index_entry(
+                entry.page_name.empty() ? index_href(entry.path) : page_name_href(entry.page_name),
+                entry.title, at->second);
+        }
+        return at->second;
+    }
+
+  private:
+    struct Key {
+        std::string_view title, path, page_name;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const {
+            const std::hash<std::string_view> hash;
+            return hash(key.path) ^ (hash(key.page_name) * 31) ^ (hash(key.title) * 961);
+        }
+    };
+    std::unordered_map<Key, std::string, KeyHash> lines_;
+};
+
 }  // namespace
 
 std::string render(const Template& value, std::ostream& console) {
@@ -271,15 +300,13 @@ std::string render(const Template& value, std::ostream& console) {
 std::string render_tag_index(const TagMap& tags) {
     std::ostringstream unused_console;  // only side notes print
     const Renderer renderer{unused_console};
+    IndexLines lines;
     std::string body = "<div id=tagpage>";
     for (const auto& [tag, entries] : tags) {
         body += renderer(Tag{tag});
         body += "<ul>";
-        for (const IndexEntry& entry : entries) {
-            append_index_entry(
-                entry.page_name.empty() ? index_href(entry.path) : page_name_href(entry.page_name),
-                entry.title, body);
-        }
+        for (const IndexEntry& entry : entries)
+            body += lines.line(entry);
         body += "</ul>";
     }
     body += "</div>";
