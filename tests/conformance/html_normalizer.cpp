@@ -1,11 +1,11 @@
 #include "html_normalizer.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "markdown/detail/entities.hpp"
+#include "markdown/detail/unicode.hpp"
 
 namespace skelda::conformance {
 
@@ -48,26 +48,6 @@ bool is_block_tag(std::string_view name) {
     return std::find(std::begin(BLOCK_TAGS), std::end(BLOCK_TAGS), name) != std::end(BLOCK_TAGS);
 }
 
-void append_utf8(std::uint32_t code, std::string& out) {
-    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000))
-        code = 0xFFFD;
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-}
-
 // Character references decoded; whatever is no reference is kept as written.
 std::string decode_references(std::string_view text) {
     std::string out;
@@ -88,10 +68,11 @@ std::string decode_references(std::string_view text) {
                                        return hex ? is_hex(c) : is_digit(c);
                                    });
                 if (valid) {
-                    std::uint32_t code = 0;
+                    char32_t code = 0;
                     for (char c : digits)
-                        code = code * (hex ? 16 : 10) + hex_value(c);
-                    append_utf8(code, out);
+                        code = code * (hex ? 16 : 10) + static_cast<char32_t>(hex_value(c));
+                    // A reference to U+0000 stands for U+FFFD, as in a browser.
+                    append_utf8(code == 0 ? U'\uFFFD' : code, out);
                     i = semicolon + 1;
                     continue;
                 }

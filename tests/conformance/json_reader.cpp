@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <tuple>
 
+#include "markdown/detail/unicode.hpp"
+
 namespace skelda::conformance {
 
 namespace {
@@ -138,26 +140,32 @@ class Reader {
         return true;
     }
 
-    static void append_utf8(std::uint32_t code, std::string& out) {
-        if (code < 0x80) {
-            out.push_back(static_cast<char>(code));
-        } else if (code < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    // Reads the four hex digits of a "\u" escape just read, and the low half that follows
+    // a high surrogate, and appends the character.
+    bool read_unicode_escape(std::string& out) {
+        std::uint32_t code = 0;
+        if (!read_hex4(code)) {
+            problem_ = "bad \\u escape";
+            return false;
         }
+        if (code >= 0xD800 && code < 0xDC00 && text_.substr(position_, 2) == "\\u") {
+            position_ += 2;
+            std::uint32_t low = 0;
+            if (!read_hex4(low) || low < 0xDC00 || low >= 0xE000) {
+                problem_ = "bad surrogate pair";
+                return false;
+            }
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        }
+        append_utf8(static_cast<char32_t>(code), out);
+        return true;
     }
 
     // Reads a string literal starting at the current quote.
     bool read_string(std::string& out) {
+        // The one-letter escapes, and the characters they stand for.
+        static constexpr std::string_view ESCAPES = "\"\\/bfnrt";
+        static constexpr std::string_view ESCAPED = "\"\\/\b\f\n\r\t";
         ++position_;  // the opening quote
         while (position_ < text_.size()) {
             const char c = text_[position_++];
@@ -169,50 +177,18 @@ class Reader {
             }
             if (position_ == text_.size())
                 break;
-            const char escaped = text_[position_++];
-            switch (escaped) {
-                case '"':
-                case '\\':
-                case '/':
-                    out.push_back(escaped);
-                    break;
-                case 'b':
-                    out.push_back('\b');
-                    break;
-                case 'f':
-                    out.push_back('\f');
-                    break;
-                case 'n':
-                    out.push_back('\n');
-                    break;
-                case 'r':
-                    out.push_back('\r');
-                    break;
-                case 't':
-                    out.push_back('\t');
-                    break;
-                case 'u': {
-                    std::uint32_t code = 0;
-                    if (!read_hex4(code)) {
-                        problem_ = "bad \\u escape";
-                        return false;
-                    }
-                    if (code >= 0xD800 && code < 0xDC00 && text_.substr(position_, 2) == "\\u") {
-                        position_ += 2;
-                        std::uint32_t low = 0;
-                        if (!read_hex4(low) || low < 0xDC00 || low >= 0xE000) {
-                            problem_ = "bad surrogate pair";
-                            return false;
-                        }
-                        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                    }
-                    append_utf8(code, out);
-                    break;
-                }
-                default:
-                    problem_ = "bad escape";
+            const char escape = text_[position_++];
+            if (escape == 'u') {
+                if (!read_unicode_escape(out))
                     return false;
+                continue;
             }
+            const std::size_t which = ESCAPES.find(escape);
+            if (which == std::string_view::npos) {
+                problem_ = "bad escape";
+                return false;
+            }
+            out.push_back(ESCAPED[which]);
         }
         problem_ = "unterminated string";
         return false;
