@@ -213,23 +213,21 @@ std::set<std::string> site_with(std::set<std::string> names) {
     return names;
 }
 
-ScratchDir::ScratchDir() {
-    std::string pattern = "/tmp/skelda-faults-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr)
-        fail("mkdtemp");
-    path_ = pattern;
+ScratchDir::ScratchDir() : TempDir("faults") {
     // The size is a ceiling; a tmpfs takes memory only for what is written into it.
     if (::geteuid() == 0 &&
-        ::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2g,mode=0700") == 0)
+        ::mount("tmpfs", path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2g,mode=0700") == 0)
         mounted_ = true;
 }
 
+// Empties the folder before the temporary folder's own removal, which then finds it gone: a
+// tree too deep for a recursive removal is taken apart one folder at a time.
 ScratchDir::~ScratchDir() {
-    if (mounted_ && ::umount2(path_.c_str(), MNT_DETACH) == 0) {
-        ::rmdir(path_.c_str());
+    if (mounted_ && ::umount2(path().c_str(), MNT_DETACH) == 0) {
+        ::rmdir(path().c_str());
         return;
     }
-    remove_tree(path_);
+    remove_tree(path());
 }
 
 Campaign::Campaign() : notes(scratch.dir() + "notes/"), output(scratch.dir() + "site/") {

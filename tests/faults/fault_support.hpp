@@ -26,6 +26,7 @@
 #include "support/files.hpp"
 #include "support/lines.hpp"
 #include "support/occurrences.hpp"
+#include "support/temp_dir.hpp"
 
 namespace skelda::faults {
 
@@ -61,21 +62,16 @@ std::set<std::string> names_in(const std::string& dir);
 // and pictures are `names`.
 std::set<std::string> site_with(std::set<std::string> names);
 
-// A fresh directory below /tmp, removed with everything in it at the end of the scope.
-// Run as root, it is a private tmpfs where the system allows mounting one: removing
-// hundreds of thousands of files or a folder chain 10,000 deep from a disk mounted with
-// "discard" takes minutes, and a tmpfs disappears at once when unmounted.
-class ScratchDir {
+// A fresh temporary folder, removed with everything in it at the end of the scope however
+// deep or wide it grew. Run as root, it is a private tmpfs where the system allows mounting
+// one: removing hundreds of thousands of files or a folder chain 10,000 deep from a disk
+// mounted with "discard" takes minutes, and a tmpfs disappears at once when unmounted.
+class ScratchDir : public testing::TempDir {
   public:
     ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
     ~ScratchDir();
-    const std::string& path() const { return path_; }
-    std::string dir() const { return path_ + "/"; }
 
   private:
-    std::string path_;
     bool mounted_ = false;
 };
 
