@@ -24,6 +24,7 @@
 #include "support/lines.hpp"
 #include "support/ordinary_user.hpp"
 #include "support/other_user.hpp"
+#include "support/site_html.hpp"
 #include "template/template.hpp"
 #include "types/asset/embedded_assets.hpp"
 
@@ -358,10 +359,6 @@ std::string note_page(const std::string& body, const std::vector<std::string>& t
     return render_post_page(Post{body, tag_links, title, render(Toc{}, unused)});
 }
 
-std::string popover(const std::string& href, const std::string& text) {
-    return "<a href=\"" + href + "\" class=\"popover-trigger\" title=\"\">" + text + "</a>";
-}
-
 TEST(Build, LinksSeeEveryPageOfTheBuildAndReplacedPagesAreNamed) {
     Campaign c;
     c.note("Une aventure de Vastmoor.md", "Voir [[Grom]], [[index]] et [[tags]].\n");
@@ -407,23 +404,26 @@ TEST(Build, LinksSeeEveryPageOfTheBuildAndReplacedPagesAreNamed) {
                                                "index.html", "tags.html"}));
     // Forward, backward, to itself, to the campaign page (as index.html) and to a page an
     // earlier build left: popover links; to a game master's note and to nothing: text.
-    EXPECT_EQ(c.page("Grom.html"),
-              note_page("<p>Voir " + popover("Taverne.html", "Taverne") + ", " +
-                            popover("Grom.html", "Grom") + ", Secret</a>, " +
-                            popover("Ancienne.html", "Ancienne") + ", Absente</a> et " +
-                            popover("index.html", "Une aventure de Vastmoor") + ".</p>\n<p></p>\n",
-                        {"#pnj"}, "Grom"));
+    EXPECT_EQ(
+        c.page("Grom.html"),
+        note_page("<p>Voir " + popover_link("Taverne.html", "Taverne") + ", " +
+                      popover_link("Grom.html", "Grom") + ", Secret</a>, " +
+                      popover_link("Ancienne.html", "Ancienne") + ", Absente</a> et " +
+                      popover_link("index.html", "Une aventure de Vastmoor") + ".</p>\n<p></p>\n",
+                  {"#pnj"}, "Grom"));
     // The later Taverne note's page is the one left; the rename and the tag index, which
     // the build writes at its end, are found too.
     const std::string later_taverne =
         first_taverne.ends_with("Lieux/Taverne.md") ? "La vieille taverne. " : "La taverne. ";
-    EXPECT_EQ(c.page("Taverne.html"),
-              note_page("<p>" + later_taverne + popover("Grom.html", "Grom") + "</p>\n<p></p>\n",
-                        {"#lieu"}, "Taverne"));
-    EXPECT_EQ(c.page("index.html"), note_page("<p>Voir " + popover("Grom.html", "Grom") + ", " +
-                                                  popover("index.html", "index") + " et " +
-                                                  popover("tags.html", "tags") + ".</p>\n",
-                                              {}, "Une aventure de Vastmoor"));
+    EXPECT_EQ(
+        c.page("Taverne.html"),
+        note_page("<p>" + later_taverne + popover_link("Grom.html", "Grom") + "</p>\n<p></p>\n",
+                  {"#lieu"}, "Taverne"));
+    EXPECT_EQ(c.page("index.html"),
+              note_page("<p>Voir " + popover_link("Grom.html", "Grom") + ", " +
+                            popover_link("index.html", "index") + " et " +
+                            popover_link("tags.html", "tags") + ".</p>\n",
+                        {}, "Une aventure de Vastmoor"));
     EXPECT_EQ(c.page("Ancienne.html"), "page d'une note supprimée");
     // Both Taverne notes stand in the tag index, with the one page as target.
     const std::string item = index_item("Taverne.html", "Taverne");
@@ -443,7 +443,7 @@ TEST(Build, PagesReplacedOnlyWhenTheBuildGoesOnToReplaceThem) {
               as_set({building(c.notes + "index.md"), building(c.notes + "tags.md")}));
     EXPECT_EQ(c.output_files(), with_embedded({"index.html", "tags.html"}));
     EXPECT_EQ(c.page("index.html"),
-              note_page("<p>Vers " + popover("tags.html", "tags") + ".</p>\n", {}, "index"));
+              note_page("<p>Vers " + popover_link("tags.html", "tags") + ".</p>\n", {}, "index"));
 
     // A campaign page left by an earlier build is renamed too: index.md is told.
     Campaign left;
@@ -693,12 +693,12 @@ TEST(Build, ObsidianVaultNotesOfOneNameFrontMatterAndLinksToNotes) {
                                                "places (Lieux).html", "Port Brume.html"}));
     const std::string index = c.page("index.html");
     for (const std::string& link :
-         {popover("places.html", "places"),
-          popover("places (Lieux).html#Les-quais", "Lieux/places &gt; Les quais"),
-          popover("Port Brume.html", "Brume"), popover("Port Brume.html", "le port")})
+         {popover_link("places.html", "places"),
+          popover_link("places (Lieux).html#Les-quais", "Lieux/places &gt; Les quais"),
+          popover_link("Port Brume.html", "Brume"), popover_link("Port Brume.html", "le port")})
         EXPECT_NE(index.find(link), std::string::npos) << link;
     EXPECT_EQ(index.find("aliases"), std::string::npos);
-    EXPECT_NE(c.page("places (Lieux).html").find(popover("places (Lieux).html", "places")),
+    EXPECT_NE(c.page("places (Lieux).html").find(popover_link("places (Lieux).html", "places")),
               std::string::npos);
     const std::string tags = c.page("tags.html");
     for (const std::string& item :

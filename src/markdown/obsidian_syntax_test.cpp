@@ -13,16 +13,12 @@
 namespace skelda {
 namespace {
 
+using testing::html_mismatches;
 using testing::html_of;
+using testing::HtmlCase;
 
-struct Case {
-    std::string_view markdown;
-    std::string_view html;
-};
-
-void expect_obsidian_html(const std::vector<Case>& cases) {
-    for (const Case& c : cases)
-        EXPECT_EQ(html_of(c.markdown, OBSIDIAN_OPTIONS), c.html) << c.markdown;
+void expect_obsidian_html(const std::vector<HtmlCase>& cases) {
+    EXPECT_EQ(html_mismatches(cases, OBSIDIAN_OPTIONS), "");
 }
 
 TEST(ObsidianSyntax, Callouts) {
@@ -204,15 +200,14 @@ TEST(ObsidianSyntax, AdversarialInputs) {
 }
 
 TEST(ObsidianSyntax, OffInTheSiteDialect) {
-    const Case cases[] = {
+    const HtmlCase cases[] = {
         {"> [!info] Le port\n", "<blockquote>\n<p>[!info] Le port</p>\n</blockquote>\n"},
         {"Texte %%secret%% suite.\n", "<p>Texte %%secret%% suite.</p>\n"},
         {"un ==mot== clé\n", "<p>un ==mot== clé</p>\n"},
         {"Un paragraphe. ^p\n\n^q\n", "<p>Un paragraphe. ^p</p>\n<p>^q</p>\n"},
         {"```ad-note\nx\n```\n", "<pre><code class=\"language-ad-note\">x\n</code></pre>\n"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(html_of(c.markdown, MARKDOWN_OPTIONS), c.html) << c.markdown;
+    EXPECT_EQ(html_mismatches(cases, MARKDOWN_OPTIONS), "");
 }
 
 }  // namespace

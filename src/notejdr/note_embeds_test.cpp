@@ -11,6 +11,7 @@
 #include "notejdr/note_section.hpp"
 #include "parse/inline_tags.hpp"
 #include "support/console_lines.hpp"
+#include "support/site_html.hpp"
 #include "support/temp_dir.hpp"
 #include "types/file.hpp"
 
@@ -68,8 +69,7 @@ class NoteEmbedsTest : public ::testing::Test {
 
 // The link an embed shows, to `page` (and `anchor`) with the text `name`.
 std::string link(const std::string& page, const std::string& name, const std::string& anchor = "") {
-    return "<a href=\"" + page + (anchor.empty() ? "" : "#" + anchor) +
-           "\" class=\"popover-trigger\" title=\"\">" + name + "</a>";
+    return testing::popover_link(page + (anchor.empty() ? "" : "#" + anchor), name);
 }
 
 std::string embed(const std::string& name, const std::string& inner,

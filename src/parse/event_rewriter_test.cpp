@@ -16,6 +16,7 @@
 #include "markdown/parser.hpp"
 #include "support/console_lines.hpp"
 #include "support/events.hpp"
+#include "support/site_html.hpp"
 #include "support/temp_dir.hpp"
 
 namespace skelda {
@@ -494,8 +495,7 @@ TEST_F(EventRewriterTest, HostileTargetsStayNamesOnThePageAndOnTheConsole) {
          {"a\" onmouseover=\"alert(1).html", "Port#2.html", "50%.html", "Quoi?.html", "a&b.html"})
         touch(output_dir_ + "/" + page);
     auto popover = [](const std::string& href, const std::string& text) {
-        return "<p><a href=\"" + href + "\" class=\"popover-trigger\" title=\"\">" + text +
-               "</a></p>\n";
+        return "<p>" + testing::popover_link(href, text) + "</p>\n";
     };
     const std::vector<Case> cases = {
         {"quotes in the target",

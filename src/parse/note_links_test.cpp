@@ -11,12 +11,16 @@
 #include "markdown/html_writer.hpp"
 #include "markdown/parser.hpp"
 #include "parse/event_rewriter.hpp"
+#include "support/console_lines.hpp"
+#include "support/site_html.hpp"
 
 namespace skelda {
 namespace {
 
+using testing::missing_page;
+using testing::popover_link;
+
 const std::string ROOT = "/v/";
-const std::string RED = "\x1b[91m", RESET = "\x1b[0m";
 
 VaultNote note(const std::string& relative, const std::string& page,
                std::vector<std::string> aliases = {}) {
@@ -62,10 +66,6 @@ class NoteLinksTest : public ::testing::Test {
                            }};
 };
 
-std::string popover(const std::string& href, const std::string& text) {
-    return "<a href=\"" + href + "\" class=\"popover-trigger\" title=\"\">" + text + "</a>";
-}
-
 std::string paragraph(const std::string& html) {
     return "<p>" + html + "</p>\n";
 }
@@ -77,31 +77,32 @@ struct LinkCase {
 
 TEST_F(NoteLinksTest, WikiLinksReachNotesHeadingsAndBlocks) {
     const LinkCase cases[] = {
-        {"[[Grom]]", paragraph(popover("Grom.html", "Grom"))},
-        {"[[grom]]", paragraph(popover("Grom.html", "grom"))},
-        {"[[PNJ/Grom]]", paragraph(popover("Grom.html", "PNJ/Grom"))},
-        {"[[Le port]]", paragraph(popover("Port Brume.html", "Le port"))},
+        {"[[Grom]]", paragraph(popover_link("Grom.html", "Grom"))},
+        {"[[grom]]", paragraph(popover_link("Grom.html", "grom"))},
+        {"[[PNJ/Grom]]", paragraph(popover_link("Grom.html", "PNJ/Grom"))},
+        {"[[Le port]]", paragraph(popover_link("Port Brume.html", "Le port"))},
         {"[[Une aventure de Vastmoor]]",
-         paragraph(popover("index.html", "Une aventure de Vastmoor"))},
+         paragraph(popover_link("index.html", "Une aventure de Vastmoor"))},
         // Two notes of one name: the one in the linking note's folder, each on its page.
-        {"[[places]]", paragraph(popover("places (Lieux).html", "places"))},
-        {"[[Faerûn/places]]", paragraph(popover("places.html", "Faerûn/places"))},
+        {"[[places]]", paragraph(popover_link("places (Lieux).html", "places"))},
+        {"[[Faerûn/places]]", paragraph(popover_link("places.html", "Faerûn/places"))},
         // Headings and blocks: the anchor the page writes, the text "Note > Heading".
-        {"[[Grom#Son passé]]", paragraph(popover("Grom.html#Son-passé", "Grom &gt; Son passé"))},
-        {"[[Grom#Son passé|le passé]]", paragraph(popover("Grom.html#Son-passé", "le passé"))},
-        {"[[Grom#^serment]]", paragraph(popover("Grom.html#^serment", "Grom &gt; serment"))},
+        {"[[Grom#Son passé]]",
+         paragraph(popover_link("Grom.html#Son-passé", "Grom &gt; Son passé"))},
+        {"[[Grom#Son passé|le passé]]", paragraph(popover_link("Grom.html#Son-passé", "le passé"))},
+        {"[[Grom#^serment]]", paragraph(popover_link("Grom.html#^serment", "Grom &gt; serment"))},
         {"[[Grom#Passé#Enfance]]",
-         paragraph(popover("Grom.html#Enfance", "Grom &gt; Passé &gt; Enfance"))},
+         paragraph(popover_link("Grom.html#Enfance", "Grom &gt; Passé &gt; Enfance"))},
         {"[[Port Brume#Les quais|*quais*]]",
-         paragraph(popover("Port Brume.html#Les-quais", "<em>quais</em>"))},
+         paragraph(popover_link("Port Brume.html#Les-quais", "<em>quais</em>"))},
         // Within the linking note: the anchor alone.
-        {"[[#Les quais]]", paragraph(popover("#Les-quais", "Les quais"))},
-        {"[[Brume#^id]]", paragraph(popover("#^id", "Brume &gt; id"))},
-        {"[[Brume]]", paragraph(popover("Brume.html", "Brume"))},
-        {"[[#^id]]", paragraph(popover("#^id", "id"))},
+        {"[[#Les quais]]", paragraph(popover_link("#Les-quais", "Les quais"))},
+        {"[[Brume#^id]]", paragraph(popover_link("#^id", "Brume &gt; id"))},
+        {"[[Brume]]", paragraph(popover_link("Brume.html", "Brume"))},
+        {"[[#^id]]", paragraph(popover_link("#^id", "id"))},
         // No note of that name: the pages of the build, then the warning.
-        {"[[tags]]", paragraph(popover("tags.html", "tags"))},
-        {"[[Ancienne]]", paragraph(popover("Ancienne.html", "Ancienne"))},
+        {"[[tags]]", paragraph(popover_link("tags.html", "tags"))},
+        {"[[Ancienne]]", paragraph(popover_link("Ancienne.html", "Ancienne"))},
         {"[[Inconnue#Titre]]", paragraph("Inconnue#Titre</a>")},
     };
     for (const LinkCase& c : cases)
@@ -110,8 +111,7 @@ TEST_F(NoteLinksTest, WikiLinksReachNotesHeadingsAndBlocks) {
     EXPECT_EQ(render("## Voir [[Grom#Passé]]").first,
               "<a href=\"Grom.html#Passé\" class=\"popover-trigger\" title=\"\"></a><h2 "
               "id='Voir-Grom->-Passé'>Voir Grom > Passé</h2>");
-    EXPECT_EQ(render("[[Inconnue#Titre]]").second,
-              RED + "Fichier non créé : /out/Inconnue#Titre" + RESET + "\n");
+    EXPECT_EQ(render("[[Inconnue#Titre]]").second, missing_page("/out/Inconnue#Titre") + "\n");
     EXPECT_EQ(render("[[Grom#Titre]] [[#x]]").second, "");
 }
 
@@ -120,25 +120,26 @@ TEST_F(NoteLinksTest, LinksOfAnEmbeddedNoteLeadFromThePageThatShowsIt) {
     // Brume's on the page itself.
     EXPECT_EQ(
         render("[[#Passé]] [[Brume#Quais]] [[places]]", "PNJ/Grom.md", "Lieux/Brume.md").first,
-        paragraph(popover("Grom.html#Passé", "Passé") + " " +
-                  popover("#Quais", "Brume &gt; Quais") + " " + popover("places.html", "places")));
+        paragraph(popover_link("Grom.html#Passé", "Passé") + " " +
+                  popover_link("#Quais", "Brume &gt; Quais") + " " +
+                  popover_link("places.html", "places")));
 }
 
 TEST_F(NoteLinksTest, MarkdownLinksToNoteFilesReachTheirPages) {
     const LinkCase cases[] = {
-        {"[le port](Port%20Brume.md)", paragraph(popover("Port Brume.html", "le port"))},
+        {"[le port](Port%20Brume.md)", paragraph(popover_link("Port Brume.html", "le port"))},
         {"[quais](Port%20Brume.md#Les%20quais)",
-         paragraph(popover("Port Brume.html#Les-quais", "quais"))},
+         paragraph(popover_link("Port Brume.html#Les-quais", "quais"))},
         {"[quais](<Port Brume.md#Les quais>)",
-         paragraph(popover("Port Brume.html#Les-quais", "quais"))},
-        {"[Grom](../PNJ/Grom.md)", paragraph(popover("Grom.html", "Grom"))},
-        {"[Grom](PNJ/Grom.md)", paragraph(popover("Grom.html", "Grom"))},
-        {"[places](../Faerûn/places.md)", paragraph(popover("places.html", "places"))},
-        {"[places](places.md)", paragraph(popover("places (Lieux).html", "places"))},
-        {"[ici](Brume.md#^id)", paragraph(popover("#^id", "ici"))},
+         paragraph(popover_link("Port Brume.html#Les-quais", "quais"))},
+        {"[Grom](../PNJ/Grom.md)", paragraph(popover_link("Grom.html", "Grom"))},
+        {"[Grom](PNJ/Grom.md)", paragraph(popover_link("Grom.html", "Grom"))},
+        {"[places](../Faerûn/places.md)", paragraph(popover_link("places.html", "places"))},
+        {"[places](places.md)", paragraph(popover_link("places (Lieux).html", "places"))},
+        {"[ici](Brume.md#^id)", paragraph(popover_link("#^id", "ici"))},
         {"[x](Grom.md \"Le chef\")",
          paragraph("<a href=\"Grom.html\" class=\"popover-trigger\" title=\"Le chef\">x</a>")},
-        {"[x][g]\n\n[g]: PNJ/Grom.md\n", paragraph(popover("Grom.html", "x"))},
+        {"[x][g]\n\n[g]: PNJ/Grom.md\n", paragraph(popover_link("Grom.html", "x"))},
         // Other addresses stay as the note writes them.
         {"[x](https://example.org/Grom.md)",
          paragraph("<a href=\"https://example.org/Grom.md\">x</a>")},
@@ -151,8 +152,7 @@ TEST_F(NoteLinksTest, MarkdownLinksToNoteFilesReachTheirPages) {
     };
     for (const LinkCase& c : cases)
         EXPECT_EQ(render(c.markdown).first, c.html) << c.markdown;
-    EXPECT_EQ(render("[x](Secret%20MJ.md#a)").second,
-              RED + "Fichier non créé : /out/Secret MJ.md#a" + RESET + "\n");
+    EXPECT_EQ(render("[x](Secret%20MJ.md#a)").second, missing_page("/out/Secret MJ.md#a") + "\n");
 }
 
 TEST_F(NoteLinksTest, NoteFilesBetweenAngleBracketsReachTheirPages) {
@@ -160,8 +160,8 @@ TEST_F(NoteLinksTest, NoteFilesBetweenAngleBracketsReachTheirPages) {
     // its line.
     const LinkCase cases[] = {
         {"Voir <Port Brume.md>.",
-         paragraph("Voir " + popover("Port Brume.html", "Port Brume.md") + ".")},
-        {"<Port Brume.md>\n", paragraph(popover("Port Brume.html", "Port Brume.md"))},
+         paragraph("Voir " + popover_link("Port Brume.html", "Port Brume.md") + ".")},
+        {"<Port Brume.md>\n", paragraph(popover_link("Port Brume.html", "Port Brume.md"))},
         {"Voir <Secret MJ.md>", paragraph("Voir &lt;Secret MJ.md&gt;")},
         // Other HTML stays.
         {"<span title=\"a.md\">x</span>", paragraph("<span title=\"a.md\">x</span>")},
@@ -170,8 +170,7 @@ TEST_F(NoteLinksTest, NoteFilesBetweenAngleBracketsReachTheirPages) {
     };
     for (const LinkCase& c : cases)
         EXPECT_EQ(render(c.markdown).first, c.html) << c.markdown;
-    EXPECT_EQ(render("Voir <Secret MJ.md>").second,
-              RED + "Fichier non créé : /out/Secret MJ.md" + RESET + "\n");
+    EXPECT_EQ(render("Voir <Secret MJ.md>").second, missing_page("/out/Secret MJ.md") + "\n");
 }
 
 TEST(NoteFileTarget, NamesOnlyRelativeNoteFiles) {

@@ -11,15 +11,11 @@
 namespace skelda {
 namespace {
 
-using testing::html_of;
-
-struct Case {
-    std::string_view markdown;
-    std::string_view html;
-};
+using testing::html_mismatches;
+using testing::HtmlCase;
 
 TEST(SiteDialect, WritesTheFixedForms) {
-    const Case cases[] = {
+    const HtmlCase cases[] = {
         {"Hello *world*\n", "<p>Hello <em>world</em></p>\n"},
         {"a\n\nb\n", "<p>a</p>\n<p>b</p>\n"},
         {"```lua extra\nx = 1\n```\n", "<pre><code class=\"language-lua\">x = 1\n</code></pre>\n"},
@@ -63,14 +59,13 @@ TEST(SiteDialect, WritesTheFixedForms) {
         {"a \"b\" & <c>\n", "<p>a “b” &amp; <c></p>\n"},
         {"<div>\n*x*\n</div>\n\npara\n", "<div>\n*x*\n</div>\n<p>para</p>\n"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(html_of(c.markdown), c.html) << c.markdown;
+    EXPECT_EQ(html_mismatches(cases), "");
 }
 
 // Superscript and subscript open and close inside words (French ordinals, formulas), but a
 // pair inside a word holds no whitespace: real text uses lone carets and tildes too.
 TEST(SiteDialect, SuperscriptAndSubscriptInsideAWordHoldNoWhitespace) {
-    const Case cases[] = {
+    const HtmlCase cases[] = {
         {"le 1^er^ et XIX^e^ siècle\n", "<p>le 1<sup>er</sup> et XIX<sup>e</sup> siècle</p>\n"},
         {"H~2~O\n", "<p>H<sub>2</sub>O</p>\n"},
         {"^Ceci est en exposant^\n", "<p><sup>Ceci est en exposant</sup></p>\n"},
@@ -97,8 +92,7 @@ TEST(SiteDialect, SuperscriptAndSubscriptInsideAWordHoldNoWhitespace) {
         {"^a b^c d^.\n", "<p><sup>a b^c d</sup>.</p>\n"},
         {"**2^a b^**\n", "<p><strong>2^a b^</strong></p>\n"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(html_of(c.markdown), c.html) << c.markdown;
+    EXPECT_EQ(html_mismatches(cases), "");
 }
 
 }  // namespace
