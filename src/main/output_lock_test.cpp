@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -181,6 +182,15 @@ bool wait_until_lock_is_free(const std::string& dir) {
 
 using RealProgramLock = testing::RealProgram;
 
+// Adds a failure unless `run` (named `what`) stopped at once on the lock of `output_dir`:
+// status 1, nothing on the standard output, the one-line error.
+void expect_stopped_by_lock(const testing::ProgramRun& run, const std::string& output_dir,
+                            std::string_view what) {
+    EXPECT_EQ(run.status, 1) << what;
+    EXPECT_TRUE(run.out.empty()) << what << ": " << run.out.substr(0, 300);
+    EXPECT_EQ(run.err, "Error: " + held_message(output_dir) + "\n") << what;
+}
+
 // One test, so that no two processes of the suite share the fixed output directory.
 TEST_F(RealProgramLock, ASecondBuildOrPushStopsAtOnceWhileTheFirstRuns) {
     // Enough notes, with long names, that the build's lines overflow the pipe many times.
@@ -189,7 +199,6 @@ TEST_F(RealProgramLock, ASecondBuildOrPushStopsAtOnceWhileTheFirstRuns) {
         note("Un dossier au nom assez long/Une note au nom assez long pour remplir la ligne " +
                  std::to_string(i) + ".md",
              "Texte. #pnj\n");
-    const std::string held = "Error: " + held_message(out_) + "\n";
     StandIn rsync;
     auto push = [&] {
         return testing::run_program(SKELDA_FIXTURE_BINARY, {"skelda", "push"},
@@ -200,14 +209,8 @@ TEST_F(RealProgramLock, ASecondBuildOrPushStopsAtOnceWhileTheFirstRuns) {
         SCOPED_TRACE("build while a build runs, then push while it runs");
         RunningBuild first(SKELDA_FIXTURE_BINARY);
         ASSERT_TRUE(first.wait_until_printing());
-        testing::ProgramRun second = build();
-        EXPECT_EQ(second.status, 1);
-        EXPECT_TRUE(second.out.empty()) << second.out.substr(0, 300);
-        EXPECT_EQ(second.err, held);
-        testing::ProgramRun pushed = push();
-        EXPECT_EQ(pushed.status, 1);
-        EXPECT_TRUE(pushed.out.empty()) << pushed.out.substr(0, 300);
-        EXPECT_EQ(pushed.err, held);
+        expect_stopped_by_lock(build(), out_, "the second build");
+        expect_stopped_by_lock(push(), out_, "the push");
         EXPECT_FALSE(rsync.started());
         EXPECT_TRUE(first.running()) << "the first build was not disturbed";
         EXPECT_EQ(first.finish(), 0);
@@ -220,13 +223,8 @@ TEST_F(RealProgramLock, ASecondBuildOrPushStopsAtOnceWhileTheFirstRuns) {
         EXPECT_EQ(pushed.status, 0);
         EXPECT_EQ(pushed.out, "Envoi des données...\n");
         ASSERT_NE(rsync.wait_for_arguments(), "");
-        testing::ProgramRun built = build();
-        EXPECT_EQ(built.status, 1);
-        EXPECT_TRUE(built.out.empty()) << built.out.substr(0, 300);
-        EXPECT_EQ(built.err, held);
-        testing::ProgramRun again = push();
-        EXPECT_EQ(again.status, 1);
-        EXPECT_EQ(again.err, held);
+        expect_stopped_by_lock(build(), out_, "the build");
+        expect_stopped_by_lock(push(), out_, "the second push");
         EXPECT_FALSE(rsync.ended());
         rsync.release();
         ASSERT_TRUE(rsync.wait_until_ended());
