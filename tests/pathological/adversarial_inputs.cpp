@@ -24,6 +24,13 @@ std::string para(std::string_view content) {
     return "<p>" + std::string(content) + "</p>\n";
 }
 
+// `depth` bullet lists one inside the other: each item but the innermost holds `item` (HTML)
+// before its list, the innermost item holds `innermost`.
+std::string nested_lists(std::size_t depth, std::string_view item, std::string_view innermost) {
+    return "<ul>\n" + repeat("<li>" + std::string(item) + "<ul>\n", depth - 1) + "<li>" +
+           std::string(innermost) + "</li>\n</ul>\n" + repeat("</li>\n</ul>\n", depth - 1);
+}
+
 Expected exactly(std::string html) {
     return {std::move(html), true, {}, {}, {}, 0};
 }
@@ -135,10 +142,7 @@ void add_core_cases(Table& t) {
                 markdown += repeat("  ", k) + "* a\n";
             return markdown;
         },
-        [](std::size_t n) {
-            return exactly("<ul>\n" + repeat("<li>a\n<ul>\n", n - 1) + "<li>a</li>\n</ul>\n" +
-                           repeat("</li>\n</ul>\n", n - 1));
-        },
+        [](std::size_t n) { return exactly(nested_lists(n, "a\n", "a")); },
         "the input grows as n^2");
     t.fixed("nul_bytes", std::string("abc\0xyz\0\n", 9), para("abc\uFFFDxyz\uFFFD"));
     t.both("many_nul_bytes", 100000, pattern(std::string_view("abc\0de\0", 7)),
@@ -163,17 +167,12 @@ void add_core_cases(Table& t) {
     t.both(
         "empty_lines_in_nested_lists", 30000,
         [](std::size_t n) { return repeat("- ", n) + "x" + repeat("\n", n); },
-        [](std::size_t n) {
-            return exactly("<ul>\n" + repeat("<li>\n<ul>\n", n - 1) + "<li>x</li>\n</ul>\n" +
-                           repeat("</li>\n</ul>\n", n - 1));
-        });
+        [](std::size_t n) { return exactly(nested_lists(n, "\n", "x")); });
     t.both(
         "empty_lines_in_nested_lists_in_quote", 30000,
         [](std::size_t n) { return "> " + repeat("- ", n) + "x\n" + repeat(">\n", n); },
         [](std::size_t n) {
-            return exactly("<blockquote>\n<ul>\n" + repeat("<li>\n<ul>\n", n - 1) +
-                           "<li>x</li>\n</ul>\n" + repeat("</li>\n</ul>\n", n - 1) +
-                           "</blockquote>\n");
+            return exactly("<blockquote>\n" + nested_lists(n, "\n", "x") + "</blockquote>\n");
         });
     t.both(
         "emph_in_deep_quote", 100000,
@@ -233,10 +232,7 @@ void add_md4c_cases(Table& t) {
     t.both("backticks_and_escapes", 50000, pattern("\\``"), paragraph_of("``"));
     t.both(
         "broken_thematic_break", 50000, [](std::size_t n) { return repeat("* ", n) + "a"; },
-        [](std::size_t n) {
-            return exactly("<ul>\n" + repeat("<li>\n<ul>\n", n - 1) + "<li>a</li>\n</ul>\n" +
-                           repeat("</li>\n</ul>\n", n - 1));
-        });
+        [](std::size_t n) { return exactly(nested_lists(n, "\n", "a")); });
     const Input nested_invalid_references = [](std::size_t n) {
         return repeat("[", n) + repeat("]", n) + "\n\n[a]: /b";
     };
