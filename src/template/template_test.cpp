@@ -238,29 +238,14 @@ TEST(Render, PageInsertsContentOnceWithoutRescanning) {
 }
 
 TEST(Render, PostFillsContentFirstSoLaterPlaceholdersInTheBodyAreFilledToo) {
+    // The whole page is checked against the rule in the next test; here, what the body
+    // became: every placeholder it holds filled but its own "{{ content }}".
     const Post post{"<p>{{ toc }} {{ title }} {{ tags }} {{ content }}</p>", "<a>T</a>\n",
                     "Le Titre", "<ul><li>x</li>"};
-    const std::string html = render_post_page(post);
-    const std::string expected_post =
-        "<div class=\"post\">\n"
-        "        <h1 class=\"post-title\">Le Titre</h1>\n"
-        "        <div class=\"post-line\"></div>\n"
-        "        <div class=\"post-info\">\n"
-        "                <div class=\"tags\">\n"
-        "                        <a>T</a>\n\n"
-        "                </div>\n"
-        "                <br />\n"
-        "        </div>\n"
-        "<ul>\n"
-        "</ul>\n"
-        "        <article>\n"
-        "                <aside class=\"post-toc\">\n"
-        "                        <ul><li>x</li>\n"
-        "                </aside>\n"
-        "                <p><ul><li>x</li> Le Titre <a>T</a>\n {{ content }}</p>\n"
-        "        </article>\n"
-        "</div>\n";
-    EXPECT_EQ(html, render_quietly(Page{expected_post}));
+    EXPECT_THAT(
+        render_post_page(post),
+        HasSubstr("\n                <p><ul><li>x</li> Le Titre <a>T</a>\n {{ content }}</p>\n"
+                  "        </article>\n"));
 }
 
 TEST(Render, PostIsTheTemplateFilledOnePlaceholderAfterAnother) {
@@ -287,6 +272,8 @@ TEST(Render, PostIsTheTemplateFilledOnePlaceholderAfterAnother) {
         {"<p>a {</p>", "{ x }}", "{{ toc", "}}"},
         {"<p>{{ content }}{{ tags</p>", " }}", "{{ title }}", "{{ content }}"},
         {"<p>{{ inconnu }} }} {{</p>", "<a>t</a>", "Ti", "{"},
+        {"<p>{{ toc }} {{ title }} {{ tags }} {{ content }}</p>", "<a>T</a>\n", "Le Titre",
+         "<ul><li>x</li>"},
     };
     for (const Post& post : posts) {
         // The page of a post, rendered in one pass, is the filled post in a page.
