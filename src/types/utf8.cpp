@@ -1,8 +1,10 @@
 #include "types/utf8.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace skelda {
 namespace {
@@ -18,47 +20,43 @@ struct Sequence {
     char32_t value;
 };
 
+// The lead bytes of the well-formed sequences of two to four bytes, with the range allowed
+// for the second byte, which excludes overlong forms, surrogates and values above U+10FFFF
+// (Unicode's table of well-formed byte sequences); any later byte is 80..BF.
+struct LeadBytes {
+    unsigned char first, last;
+    std::size_t length;
+    unsigned char second_low, second_high;
+};
+constexpr LeadBytes LEAD_BYTES[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
 Sequence read_sequence(std::string_view bytes, std::size_t at) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     const unsigned char lead = byte(at);
     if (lead < 0x80)
         return {1, 1, lead};
-    std::size_t length = 0;
-    char32_t value = 0;
-    // The range allowed for the second byte excludes overlong forms, surrogates and values
-    // above U+10FFFF.
-    unsigned char second_low = 0x80, second_high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0F;
-        if (lead == 0xE0)
-            second_low = 0xA0;
-        if (lead == 0xED)
-            second_high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07;
-        if (lead == 0xF0)
-            second_low = 0x90;
-        if (lead == 0xF4)
-            second_high = 0x8F;
-    } else {
+    const LeadBytes* kind = std::find_if(
+        std::begin(LEAD_BYTES), std::end(LEAD_BYTES),
+        [lead](const LeadBytes& bytes) { return lead >= bytes.first && lead <= bytes.last; });
+    if (kind == std::end(LEAD_BYTES))
         return {0, 1, REPLACEMENT_CHARACTER};  // a continuation byte, C0, C1 or F5..FF
-    }
-    for (std::size_t i = 1; i < length; ++i) {
+    // The lead byte holds the value's top bits below its length's marker bits.
+    char32_t value = lead & (0x7Fu >> kind->length);
+    for (std::size_t i = 1; i < kind->length; ++i) {
         if (at + i >= bytes.size())
             return {0, i, REPLACEMENT_CHARACTER};
-        const unsigned char low = i == 1 ? second_low : 0x80;
-        const unsigned char high = i == 1 ? second_high : 0xBF;
+        const unsigned char low = i == 1 ? kind->second_low : 0x80;
+        const unsigned char high = i == 1 ? kind->second_high : 0xBF;
         const unsigned char next = byte(at + i);
         if (next < low || next > high)
             return {0, i, REPLACEMENT_CHARACTER};
         value = (value << 6) | (next & 0x3F);
     }
-    return {length, length, value};
+    return {kind->length, kind->length, value};
 }
 
 }  // namespace
