@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace skelda {
 namespace {
@@ -73,25 +74,18 @@ void percent_encode(unsigned char byte, std::string& out) {
 }
 
 void character_reference(unsigned char byte, std::string& out) {
-    switch (byte) {
-        case '&':
-            out.append("&amp;"sv);
+    // The characters with a name of their own; any other byte is written by its number.
+    static constexpr std::pair<unsigned char, std::string_view> NAMED[] = {
+        {'&', "&amp;"sv}, {'<', "&lt;"sv}, {'>', "&gt;"sv}, {'"', "&quot;"sv}};
+    for (const auto& [named, reference] : NAMED) {
+        if (byte == named) {
+            out.append(reference);
             return;
-        case '<':
-            out.append("&lt;"sv);
-            return;
-        case '>':
-            out.append("&gt;"sv);
-            return;
-        case '"':
-            out.append("&quot;"sv);
-            return;
-        default:
-            out.append("&#"sv);
-            out.append(std::to_string(byte));
-            out.push_back(';');
-            return;
+        }
     }
+    out.append("&#"sv);
+    out.append(std::to_string(byte));
+    out.push_back(';');
 }
 
 // Appends `text`, copying the runs of bytes that need nothing whole and handing every
