@@ -115,8 +115,12 @@ void tmpfile_linkat_empty_path(const Folder& folder, const std::string& name,
     ::close(fd);
 }
 
-template <auto write_one>
-void batch(benchmark::State& state, bool replace) {
+// One way of writing a file: into `folder`, the file `name` with `content` (`counter` numbers
+// the temporary names).
+using WriteOne = void (*)(const Folder& folder, const std::string& name, const std::string& content,
+                          unsigned& counter);
+
+void batch(benchmark::State& state, WriteOne write_one, bool replace) {
     Folder folder;
     const std::string content(static_cast<std::size_t>(state.range(0)), 'x');
     unsigned counter = 0;
@@ -136,36 +140,14 @@ void batch(benchmark::State& state, bool replace) {
     state.SetItemsProcessed(state.iterations() * FILES_PER_BATCH);
 }
 
-void BM_InPlace_New(benchmark::State& state) {
-    batch<in_place>(state, false);
-}
-void BM_TemporaryRename_New(benchmark::State& state) {
-    batch<temporary_rename>(state, false);
-}
-void BM_TmpfileLinkat_New(benchmark::State& state) {
-    batch<tmpfile_linkat>(state, false);
-}
-void BM_TmpfileLinkatEmptyPath_New(benchmark::State& state) {
-    batch<tmpfile_linkat_empty_path>(state, false);
-}
-void BM_InPlace_Replace(benchmark::State& state) {
-    batch<in_place>(state, true);
-}
-void BM_TemporaryRename_Replace(benchmark::State& state) {
-    batch<temporary_rename>(state, true);
-}
-void BM_TmpfileLinkat_Replace(benchmark::State& state) {
-    batch<tmpfile_linkat>(state, true);
-}
-
-// A short note's page, and a long one's.
+// A short note's page, and a long one's; new files, then files written over the last batch.
 #define SIZES ->Arg(8 << 10)->Arg(64 << 10)->Unit(benchmark::kMillisecond)->UseRealTime()
-BENCHMARK(BM_InPlace_New) SIZES;
-BENCHMARK(BM_TemporaryRename_New) SIZES;
-BENCHMARK(BM_TmpfileLinkat_New) SIZES;
-BENCHMARK(BM_TmpfileLinkatEmptyPath_New) SIZES;
-BENCHMARK(BM_InPlace_Replace) SIZES;
-BENCHMARK(BM_TemporaryRename_Replace) SIZES;
-BENCHMARK(BM_TmpfileLinkat_Replace) SIZES;
+BENCHMARK_CAPTURE(batch, InPlace_New, in_place, false) SIZES;
+BENCHMARK_CAPTURE(batch, TemporaryRename_New, temporary_rename, false) SIZES;
+BENCHMARK_CAPTURE(batch, TmpfileLinkat_New, tmpfile_linkat, false) SIZES;
+BENCHMARK_CAPTURE(batch, TmpfileLinkatEmptyPath_New, tmpfile_linkat_empty_path, false) SIZES;
+BENCHMARK_CAPTURE(batch, InPlace_Replace, in_place, true) SIZES;
+BENCHMARK_CAPTURE(batch, TemporaryRename_Replace, temporary_rename, true) SIZES;
+BENCHMARK_CAPTURE(batch, TmpfileLinkat_Replace, tmpfile_linkat, true) SIZES;
 
 }  // namespace
