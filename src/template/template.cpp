@@ -263,6 +263,10 @@ struct Renderer {
     }
 };
 
+// About what a tag's heading and an entry's line take on the tag index page.
+constexpr std::size_t INDEX_BYTES_PER_TAG = 512;
+constexpr std::size_t INDEX_BYTES_PER_ENTRY = 64;
+
 // The lines of the tag index by entry: a note stands under each of its tags with the same
 // line, which is written once.
 class IndexLines {
@@ -302,6 +306,11 @@ std::string render_tag_index(const TagMap& tags) {
     const Renderer renderer{unused_console};
     IndexLines lines;
     std::string body = "<div id=tagpage>";
+    // Room for every line at once: a growing page of megabytes would be copied many times.
+    std::size_t entries = 0;
+    for (const auto& [tag, tag_entries] : tags)
+        entries += tag_entries.size();
+    body.reserve(tags.size() * INDEX_BYTES_PER_TAG + entries * INDEX_BYTES_PER_ENTRY);
     for (const auto& [tag, entries] : tags) {
         body += renderer(Tag{tag});
         body += "<ul>";
