@@ -1,5 +1,6 @@
 #include "markdown/html_writer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -19,20 +20,76 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// Appends `size` bytes at `data` to `out`, with the copy inlined: a literal's few bytes
-// take a store or two instead of the library's call.
-inline void append_bytes(std::string& out, const char* data, std::size_t size) {
-    if (size == 0)
-        return;  // an empty view may have no bytes at all to copy from
-    const std::size_t length = out.size();
-    out.resize_and_overwrite(length + size, [data, size, length](char* buffer, std::size_t) {
-        std::memcpy(buffer + length, data, size);
-        return length + size;
-    });
+// The writer's output: the caller's string, held at its whole capacity while the writer
+// appends through a cursor into it, so that an append is a bounds test and a copy (a
+// literal's few bytes a store or two) instead of the string's own size and capacity
+// updates. close() gives the string its true size back, before anyone else reads it.
+class OutputBuffer {
+  public:
+    explicit OutputBuffer(std::string& text) : text_(text) { open(); }
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+    void append(const char* data, std::size_t size) {
+        if (size > static_cast<std::size_t>(end_ - cursor_)) [[unlikely]]
+            grow(size);
+        if (size != 0)  // an empty view may have no bytes at all to copy from
+            std::memcpy(cursor_, data, size);
+        cursor_ += size;
+    }
+    void append(std::string_view text) { append(text.data(), text.size()); }
+    void push_back(char c) {
+        if (cursor_ == end_) [[unlikely]]
+            grow(1);
+        *cursor_++ = c;
+    }
+    std::size_t size() const { return static_cast<std::size_t>(cursor_ - text_.data()); }
+
+    // The string at its true size, holding what was written.
+    std::string& close() {
+        text_.resize(size());
+        return text_;
+    }
+    // Goes on after close(), from whatever the string holds then.
+    void open() { reserve(text_.size(), MIN_ROOM); }
+
+  private:
+    static constexpr std::size_t MIN_ROOM = 4096;
+
+    [[gnu::noinline]] void grow(std::size_t size) {
+        const std::size_t used = this->size();
+        reserve(used, std::max(size, used));
+    }
+    // Makes room for `room` more bytes after the `used` ones, and the string as long as
+    // its capacity; the bytes past `used` are not set.
+    void reserve(std::size_t used, std::size_t room) {
+        const std::size_t length = std::max(text_.capacity(), used + room);
+        text_.resize_and_overwrite(length, [](char*, std::size_t n) { return n; });
+        cursor_ = text_.data() + used;
+        end_ = text_.data() + text_.size();
+    }
+
+    std::string& text_;
+    char* cursor_ = nullptr;
+    char* end_ = nullptr;
+};
+
+// The same two calls straight onto a string, for the escapers called from outside.
+struct StringOutput {
+    std::string& text;
+    void append(const char* data, std::size_t size) { text.append(data, size); }
+    void append(std::string_view view) { text.append(view); }
+    void push_back(char c) { text.push_back(c); }
+};
+
+template <typename Out>
+inline void append_bytes(Out& out, const char* data, std::size_t size) {
+    out.append(data, size);
 }
 
-inline void append_bytes(std::string& out, std::string_view text) {
-    append_bytes(out, text.data(), text.size());
+template <typename Out>
+inline void append_bytes(Out& out, std::string_view text) {
+    out.append(text.data(), text.size());
 }
 
 // Byte classes of the three escapers: 0 means "copy as it is"; anything else selects the
@@ -74,12 +131,13 @@ constexpr std::array<std::uint8_t, 256> TEXT_CLASSES = make_text_classes(false);
 constexpr std::array<std::uint8_t, 256> ATTRIBUTE_CLASSES = make_text_classes(true);
 constexpr std::array<std::uint8_t, 256> URL_CLASSES = make_url_classes();
 
-void replace_markup(std::uint8_t byte_class, unsigned char, std::string& out);
+template <typename Out>
+void replace_markup(std::uint8_t byte_class, unsigned char, Out& out);
 
 // Appends `text`, copying runs of COPY bytes whole and replacing every other byte.
-template <typename Replace>
-void escape_runs(std::string_view text, const std::array<std::uint8_t, 256>& classes,
-                 std::string& out, Replace replace) {
+template <typename Out, typename Replace>
+void escape_runs(std::string_view text, const std::array<std::uint8_t, 256>& classes, Out& out,
+                 Replace replace) {
     const char* data = text.data();
     const std::size_t size = text.size();
     std::size_t run_start = 0;
@@ -117,15 +175,14 @@ bool short_text_has_byte(const char* data, std::size_t size) {
 // escape_runs for the markup classes, whose few special bytes are found sixteen at a
 // time in long texts and eight at a time in most short ones (texts are mostly short and
 // mostly need nothing escaped).
-template <char... Special>
-void escape_markup(std::string_view text, const std::array<std::uint8_t, 256>& classes,
-                   std::string& out) {
+template <char... Special, typename Out>
+void escape_markup(std::string_view text, const std::array<std::uint8_t, 256>& classes, Out& out) {
     if (text.size() < 16) {
         if (text.size() >= 8 && !short_text_has_byte<Special...>(text.data(), text.size())) {
             append_bytes(out, text);
             return;
         }
-        escape_runs(text, classes, out, replace_markup);
+        escape_runs(text, classes, out, replace_markup<Out>);
         return;
     }
     const char* begin = text.data();
@@ -142,7 +199,8 @@ void escape_markup(std::string_view text, const std::array<std::uint8_t, 256>& c
     }
 }
 
-void replace_markup(std::uint8_t byte_class, unsigned char, std::string& out) {
+template <typename Out>
+void replace_markup(std::uint8_t byte_class, unsigned char, Out& out) {
     switch (byte_class) {
         case AMP:
             append_bytes(out, "&amp;"sv);
@@ -162,7 +220,8 @@ void replace_markup(std::uint8_t byte_class, unsigned char, std::string& out) {
     }
 }
 
-void replace_url(std::uint8_t byte_class, unsigned char byte, std::string& out) {
+template <typename Out>
+void replace_url(std::uint8_t byte_class, unsigned char byte, Out& out) {
     static constexpr char HEX[] = "0123456789ABCDEF";
     switch (byte_class) {
         case AMP:
@@ -178,7 +237,8 @@ void replace_url(std::uint8_t byte_class, unsigned char byte, std::string& out) 
     }
 }
 
-void append_number(std::uint64_t number, std::string& out) {
+template <typename Out>
+void append_number(std::uint64_t number, Out& out) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, number);
     append_bytes(out, digits, static_cast<std::size_t>(result.ptr - digits));
@@ -244,10 +304,41 @@ std::string_view code_language(std::string_view info) {
 
 // One writer per source type: over the parser itself, the pull of each event is a direct
 // call rather than one through EventSource.
+template <typename Out>
+void text_to(std::string_view text, Out& out) {
+    escape_markup<'&', '<', '>'>(text, TEXT_CLASSES, out);
+}
+
+template <typename Out>
+void attribute_to(std::string_view text, Out& out) {
+    escape_markup<'&', '<', '>', '"', '\''>(text, ATTRIBUTE_CLASSES, out);
+}
+
+template <typename Out>
+void url_to(std::string_view text, Out& out) {
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    const char* run = at;
+    while (at < end) {
+        at = skip_url_bytes(at, end);
+        if (at == end)
+            break;
+        const auto byte = static_cast<unsigned char>(*at);
+        if (URL_CLASSES[byte] != COPY) {
+            append_bytes(out, run, static_cast<std::size_t>(at - run));
+            replace_url(URL_CLASSES[byte], byte, out);
+            run = at + 1;
+        }
+        ++at;
+    }
+    append_bytes(out, run, static_cast<std::size_t>(end - run));
+}
+
 template <typename Source>
 class HtmlWriter {
   public:
     HtmlWriter(Source& events, std::string& out) : events_(events), out_(out) {}
+    ~HtmlWriter() { out_.close(); }
 
     void run() {
         MdEvent event;
@@ -260,8 +351,10 @@ class HtmlWriter {
         MdEvent event;
         while (events_.next(event)) {
             write(event);
-            if (out_.size() >= threshold)
-                drain.drain(out_);
+            if (out_.size() >= threshold) {
+                drain.drain(out_.close());
+                out_.open();
+            }
         }
     }
 
@@ -296,7 +389,7 @@ class HtmlWriter {
         if (event.kind == EventKind::Text) {
             if (in_metadata_)
                 return;
-            escape_text(event.text, out_);
+            text_to(event.text, out_);
             at_line_start_ = !event.text.empty() && event.text.back() == '\n';
             return;
         }
@@ -315,17 +408,17 @@ class HtmlWriter {
                 break;
             case EventKind::CodeSpan:
                 append_bytes(out_, "<code>"sv);
-                escape_text(event.text, out_);
+                text_to(event.text, out_);
                 literal("</code>");
                 break;
             case EventKind::MathInline:
                 append_bytes(out_, "<span class=\"math math-inline\">"sv);
-                escape_attribute(event.text, out_);
+                attribute_to(event.text, out_);
                 literal("</span>");
                 break;
             case EventKind::MathDisplay:
                 append_bytes(out_, "<span class=\"math math-display\">"sv);
-                escape_attribute(event.text, out_);
+                attribute_to(event.text, out_);
                 literal("</span>");
                 break;
             case EventKind::RawHtml:
@@ -334,7 +427,7 @@ class HtmlWriter {
                 break;
             case EventKind::FootnoteRef:
                 append_bytes(out_, "<sup class=\"footnote-reference\"><a href=\"#"sv);
-                escape_attribute(event.text, out_);
+                attribute_to(event.text, out_);
                 append_bytes(out_, "\">"sv);
                 append_number(footnote_number(event.text), out_);
                 literal("</a></sup>");
@@ -360,7 +453,7 @@ class HtmlWriter {
         if (id.empty())
             return;
         append_bytes(out_, " id=\""sv);
-        escape_attribute(id, out_);
+        attribute_to(id, out_);
         out_.push_back('"');
     }
 
@@ -387,7 +480,7 @@ class HtmlWriter {
         prefixed(quote.fold == CalloutFold::None ? "<div" : "<details");
         block_id(quote.block_id);
         append_bytes(out_, " class=\"callout\" data-callout=\""sv);
-        escape_attribute(quote.callout, out_);
+        attribute_to(quote.callout, out_);
         literal(quote.fold == CalloutFold::Open ? "\" open>\n" : "\">\n");
     }
 
@@ -423,7 +516,7 @@ class HtmlWriter {
                     literal("<code>");
                 } else {
                     append_bytes(out_, "<code class=\"language-"sv);
-                    escape_attribute(language, out_);
+                    attribute_to(language, out_);
                     literal("\">");
                 }
                 break;
@@ -458,7 +551,7 @@ class HtmlWriter {
             case Element::FootnoteDefinition: {
                 const std::string_view label = data_of<FootnoteDefinitionData>(event).label;
                 prefixed("<div class=\"footnote-definition\" id=\"");
-                escape_attribute(label, out_);
+                attribute_to(label, out_);
                 append_bytes(out_, "\"><sup class=\"footnote-definition-label\">"sv);
                 append_number(footnote_number(label), out_);
                 literal("</sup>");
@@ -524,10 +617,10 @@ class HtmlWriter {
                 const LinkData& link = data_of<LinkData>(event);
                 append_bytes(out_,
                              link.kind == LinkKind::Email ? "<a href=\"mailto:" : "<a href=\"");
-                escape_url(link.target, out_);
+                url_to(link.target, out_);
                 if (!link.title.empty()) {
                     append_bytes(out_, "\" title=\""sv);
-                    escape_attribute(link.title, out_);
+                    attribute_to(link.title, out_);
                 }
                 literal("\">");
                 break;
@@ -546,7 +639,7 @@ class HtmlWriter {
         append_level_tag(heading.level);
         if (heading.has_id) {
             append_bytes(out_, " id=\""sv);
-            escape_attribute(heading.id, out_);
+            attribute_to(heading.id, out_);
             out_.push_back('"');
         }
         if (!heading.classes.empty()) {
@@ -556,16 +649,16 @@ class HtmlWriter {
                 if (!first)
                     out_.push_back(' ');
                 first = false;
-                escape_attribute(name, out_);
+                attribute_to(name, out_);
             }
             out_.push_back('"');
         }
         for (const HeadingAttribute& attribute : heading.attributes) {
             out_.push_back(' ');
-            escape_attribute(attribute.name, out_);
+            attribute_to(attribute.name, out_);
             append_bytes(out_, "=\""sv);
             if (attribute.has_value)
-                escape_attribute(attribute.value, out_);
+                attribute_to(attribute.value, out_);
             out_.push_back('"');
         }
         literal(">");
@@ -674,7 +767,7 @@ class HtmlWriter {
         // Copied: the title is written after the content, when the view may be gone.
         image_title_.assign(image.title);
         append_bytes(out_, "<img src=\""sv);
-        escape_url(image.target, out_);
+        url_to(image.target, out_);
         append_bytes(out_, "\" alt=\""sv);
         std::size_t depth = 0;
         MdEvent event;
@@ -691,16 +784,16 @@ class HtmlWriter {
                 case EventKind::Text:
                 case EventKind::CodeSpan:
                 case EventKind::RawInlineHtml:
-                    escape_attribute(event.text, out_);
+                    attribute_to(event.text, out_);
                     continue;
                 case EventKind::MathInline:
                     out_.push_back('$');
-                    escape_attribute(event.text, out_);
+                    attribute_to(event.text, out_);
                     out_.push_back('$');
                     continue;
                 case EventKind::MathDisplay:
                     append_bytes(out_, "$$"sv);
-                    escape_attribute(event.text, out_);
+                    attribute_to(event.text, out_);
                     append_bytes(out_, "$$"sv);
                     continue;
                 case EventKind::RawHtml:
@@ -723,13 +816,13 @@ class HtmlWriter {
         }
         if (!image_title_.empty()) {
             append_bytes(out_, "\" title=\""sv);
-            escape_attribute(image_title_, out_);
+            attribute_to(image_title_, out_);
         }
         literal("\" />");
     }
 
     Source& events_;
-    std::string& out_;
+    OutputBuffer out_;
     bool at_line_start_ = true;
     bool in_metadata_ = false;
     std::vector<Alignment> alignments_;
@@ -750,30 +843,18 @@ void write_html(MarkdownParser& parser, std::string& out, HtmlDrain& drain, std:
 }
 
 void escape_text(std::string_view text, std::string& out) {
-    escape_markup<'&', '<', '>'>(text, TEXT_CLASSES, out);
+    StringOutput sink{out};
+    text_to(text, sink);
 }
 
 void escape_attribute(std::string_view text, std::string& out) {
-    escape_markup<'&', '<', '>', '"', '\''>(text, ATTRIBUTE_CLASSES, out);
+    StringOutput sink{out};
+    attribute_to(text, sink);
 }
 
 void escape_url(std::string_view text, std::string& out) {
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    const char* run = at;
-    while (at < end) {
-        at = skip_url_bytes(at, end);
-        if (at == end)
-            break;
-        const auto byte = static_cast<unsigned char>(*at);
-        if (URL_CLASSES[byte] != COPY) {
-            append_bytes(out, run, static_cast<std::size_t>(at - run));
-            replace_url(URL_CLASSES[byte], byte, out);
-            run = at + 1;
-        }
-        ++at;
-    }
-    append_bytes(out, run, static_cast<std::size_t>(end - run));
+    StringOutput sink{out};
+    url_to(text, sink);
 }
 
 }  // namespace skelda
