@@ -135,11 +135,14 @@ class BlockBuilder {
     // For each depth of open_: the sum of the content indents of the items and details
     // down to it, and the deepest depth down to it whose block does not always continue
     // on a blank line (a block quote, an item without content yet, a leaf).
-    std::vector<std::size_t> open_indent_sum_;
-    std::vector<std::uint32_t> open_barrier_;
-    // For each depth of open_: the last child of its block. Closed blocks take no more
-    // children, so the nodes do not keep it.
-    std::vector<std::uint32_t> open_last_child_;
+    // Also the last child of its block: closed blocks take no more children, so the nodes
+    // do not keep it. One entry per depth, pushed and popped with open_.
+    struct OpenEntry {
+        std::size_t indent_sum = 0;
+        std::uint32_t barrier = 0;
+        std::uint32_t last_child = NO_NODE;
+    };
+    std::vector<OpenEntry> open_entries_;
 
     // The current line and the cursor in it, in bytes and in columns (tabs to stops of 4).
     std::string_view line_;

@@ -287,7 +287,7 @@ std::uint32_t BlockBuilder::make_term(std::uint32_t paragraph, bool paragraph_op
     } else {
         push_open(list);
     }
-    open_last_child_.back() = last_term;
+    open_entries_.back().last_child = last_term;
     refresh_open_entry(open_.size() - 1);
     return list;
 }

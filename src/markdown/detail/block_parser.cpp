@@ -178,26 +178,24 @@ std::uint32_t& BlockBuilder::last_child_of(std::uint32_t index) {
     std::size_t depth = open_.size() - 1;
     while (depth > 0 && open_[depth] != index)
         --depth;
-    return open_last_child_[depth];
+    return open_entries_[depth].last_child;
 }
 
 void BlockBuilder::push_open(std::uint32_t index) {
     open_.push_back(index);
-    open_indent_sum_.push_back(0);
-    open_barrier_.push_back(0);
-    open_last_child_.push_back(NO_NODE);
+    open_entries_.push_back(OpenEntry{});
     refresh_open_entry(open_.size() - 1);
 }
 
 void BlockBuilder::refresh_open_entry(std::size_t depth) {
     const BlockNode& n = node(open_[depth]);
-    std::size_t indent_above = depth == 0 ? 0 : open_indent_sum_[depth - 1];
-    std::uint32_t barrier_above = depth == 0 ? 0 : open_barrier_[depth - 1];
+    std::size_t indent_above = depth == 0 ? 0 : open_entries_[depth - 1].indent_sum;
+    std::uint32_t barrier_above = depth == 0 ? 0 : open_entries_[depth - 1].barrier;
     bool item = n.kind == BlockKind::ListItem || n.kind == BlockKind::DefinitionDetails;
     bool barrier = n.kind == BlockKind::BlockQuote || is_leaf_block(n.kind) ||
-                   (item && open_last_child_[depth] == NO_NODE);
-    open_indent_sum_[depth] = indent_above + (item ? n.content_indent : 0);
-    open_barrier_[depth] = barrier ? static_cast<std::uint32_t>(depth) : barrier_above;
+                   (item && open_entries_[depth].last_child == NO_NODE);
+    open_entries_[depth].indent_sum = indent_above + (item ? n.content_indent : 0);
+    open_entries_[depth].barrier = barrier ? static_cast<std::uint32_t>(depth) : barrier_above;
 }
 
 std::uint32_t BlockBuilder::add_child(BlockKind kind) {
@@ -210,10 +208,10 @@ std::uint32_t BlockBuilder::add_child(BlockKind kind) {
     child.kind = kind;
     child.parent = parent;
     child.line_begin = child.line_end = static_cast<std::uint32_t>(tree_.lines.size());
-    child.prev_sibling = open_last_child_.back();
+    child.prev_sibling = open_entries_.back().last_child;
     tree_.nodes.push_back(child);
-    open_last_child_.back() = index;
-    if (open_barrier_.back() == open_.size() - 1)
+    open_entries_.back().last_child = index;
+    if (open_entries_.back().barrier == open_.size() - 1)
         refresh_open_entry(open_.size() - 1);
     push_open(index);
     return index;
@@ -255,9 +253,7 @@ void BlockBuilder::note_blank_separation(std::uint32_t parent) {
 void BlockBuilder::close_tip() {
     std::uint32_t index = tip();
     open_.pop_back();
-    open_indent_sum_.pop_back();
-    open_barrier_.pop_back();
-    open_last_child_.pop_back();
+    open_entries_.pop_back();
     BlockNode& n = node(index);
     switch (n.kind) {
         case BlockKind::Paragraph:
@@ -346,7 +342,7 @@ bool BlockBuilder::continue_container(std::size_t depth, bool& line_done) {
                 advance_offset(n.content_indent, true);
                 return true;
             }
-            if (blank_ && open_last_child_[depth] != NO_NODE) {
+            if (blank_ && open_entries_[depth].last_child != NO_NODE) {
                 advance_to_next_nonspace();
                 return true;
             }
@@ -518,9 +514,9 @@ bool BlockBuilder::skip_blank_matchers(std::size_t& matched) {
     std::size_t last = open_.size() - 1;
     if (is_leaf_block(kind_of(open_[last])))
         --last;
-    if (last < matched || open_barrier_[last] >= matched)
+    if (last < matched || open_entries_[last].barrier >= matched)
         return false;
-    std::size_t columns = open_indent_sum_[last] - open_indent_sum_[matched - 1];
+    std::size_t columns = open_entries_[last].indent_sum - open_entries_[matched - 1].indent_sum;
     if (indent_ >= columns) {
         advance_offset(columns, true);
     } else {
