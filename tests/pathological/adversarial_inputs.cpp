@@ -31,6 +31,11 @@ std::string nested_lists(std::size_t depth, std::string_view item, std::string_v
            std::string(innermost) + "</li>\n</ul>\n" + repeat("</li>\n</ul>\n", depth - 1);
 }
 
+// `html` inside `depth` block quotes, one inside the other.
+std::string in_block_quotes(std::size_t depth, std::string_view html) {
+    return repeat("<blockquote>\n", depth) + std::string(html) + repeat("</blockquote>\n", depth);
+}
+
 Expected exactly(std::string html) {
     return {std::move(html), true, {}, {}, {}, 0};
 }
@@ -130,10 +135,7 @@ void add_core_cases(Table& t) {
     });
     t.both(
         "nested_block_quotes", 50000, [](std::size_t n) { return repeat("> ", n) + "a"; },
-        [](std::size_t n) {
-            return exactly(repeat("<blockquote>\n", n) + "<p>a</p>\n" +
-                           repeat("</blockquote>\n", n));
-        });
+        [](std::size_t n) { return exactly(in_block_quotes(n, "<p>a</p>\n")); });
     t.both(
         "deeply_nested_lists", 1000,
         [](std::size_t n) {
@@ -171,15 +173,12 @@ void add_core_cases(Table& t) {
     t.both(
         "empty_lines_in_nested_lists_in_quote", 30000,
         [](std::size_t n) { return "> " + repeat("- ", n) + "x\n" + repeat(">\n", n); },
-        [](std::size_t n) {
-            return exactly("<blockquote>\n" + nested_lists(n, "\n", "x") + "</blockquote>\n");
-        });
+        [](std::size_t n) { return exactly(in_block_quotes(1, nested_lists(n, "\n", "x"))); });
     t.both(
         "emph_in_deep_quote", 100000,
         [](std::size_t n) { return repeat(">", n) + repeat("a*", n); },
         [](std::size_t n) {
-            return exactly(repeat("<blockquote>\n", n) + para(repeat("a<em>a</em>", n / 2)) +
-                           repeat("</blockquote>\n", n));
+            return exactly(in_block_quotes(n, para(repeat("a<em>a</em>", n / 2))));
         });
     // cmark's labels collided in its own hash; here every lookup misses among many
     // definitions, which any hashing must keep cheap.
@@ -465,10 +464,10 @@ void add_dialect_cases(Table& t) {
         "footnote_definition_in_deep_quote", 50000,
         [](std::size_t n) { return repeat("> ", n) + "[^1]: a"; },
         [](std::size_t n) {
-            return exactly(repeat("<blockquote>\n", n) +
-                           "<div class=\"footnote-definition\" id=\"1\">"
-                           "<sup class=\"footnote-definition-label\">1</sup>\n<p>a</p>\n</div>\n" +
-                           repeat("</blockquote>\n", n));
+            return exactly(in_block_quotes(
+                n,
+                "<div class=\"footnote-definition\" id=\"1\">"
+                "<sup class=\"footnote-definition-label\">1</sup>\n<p>a</p>\n</div>\n"));
         });
     t.site(
         "heading_attribute_ids", 50000,
@@ -486,9 +485,9 @@ void add_dialect_cases(Table& t) {
     t.site(
         "alert_in_deep_quote", 50000, [](std::size_t n) { return repeat("> ", n) + "[!NOTE]"; },
         [](std::size_t n) {
-            return exactly(repeat("<blockquote>\n", n - 1) +
-                           "<blockquote class=\"markdown-alert-note\">\n" +
-                           repeat("</blockquote>\n", n));
+            // The innermost quote is the alert.
+            return exactly(in_block_quotes(
+                n - 1, "<blockquote class=\"markdown-alert-note\">\n</blockquote>\n"));
         });
     t.site(
         "unterminated_metadata_block", 50000,

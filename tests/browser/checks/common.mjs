@@ -18,6 +18,23 @@ export const near = (a, b, tolerance = 1) => Math.abs(a - b) <= tolerance;
 
 export const px = (value) => `${Math.round(value * 10) / 10}px`;
 
+// The expression of the preview link to `href` on the page.
+export const trigger_element = (href) =>
+  `[...document.querySelectorAll('a.popover-trigger')].find((a) => a.getAttribute('href') === ${JSON.stringify(href)})`;
+
+// Points at the preview link to `href` and waits until the popover is open and shows more
+// than its loading text; `what` names the wait if it times out. Returns the point.
+export async function point_at_preview(page, href, what = `the preview of ${href}`) {
+  const centre = await page.centre_of(trigger_element(href));
+  await page.mouse_move(centre.x, centre.y);
+  await page.wait_until(
+    `document.querySelector('#preview-popover').matches(':popover-open') &&
+     document.querySelector('#popover-content').textContent !== 'Chargement...'`,
+    what,
+  );
+  return centre;
+}
+
 // The decoded path of a site URL ("/Taverne du Pendu.html"), without query or fragment.
 export function site_path(url) {
   return decodeURIComponent(new URL(url).pathname);

@@ -5,7 +5,7 @@
 
 import path from 'node:path';
 
-import { sleep } from './common.mjs';
+import { point_at_preview, sleep } from './common.mjs';
 import { set_width } from './layout.mjs';
 
 const TEXT_RATIO = 4.5;
@@ -234,15 +234,7 @@ export async function check_contrast({ page, survey, report, screenshots, label 
     }
     if (preview) {
       // The popover with its content, in the colours of the scheme.
-      const centre = await page.centre_of(
-        `[...document.querySelectorAll('a.popover-trigger')].find((a) => a.getAttribute('href') === ${JSON.stringify(preview.href)})`,
-      );
-      await page.mouse_move(centre.x, centre.y);
-      await page.wait_until(
-        `document.querySelector('#preview-popover').matches(':popover-open') &&
-         document.querySelector('#popover-content').textContent !== 'Chargement...'`,
-        `the preview of ${preview.href} (${scheme})`,
-      );
+      await point_at_preview(page, preview.href, `the preview of ${preview.href} (${scheme})`);
       await sleep(50);
       await page.settle();
       check_colours(report, `index.html, the preview of ${preview.href} (${scheme})`, await page.evaluate(READ_COLOURS));

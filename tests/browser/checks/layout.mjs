@@ -6,7 +6,7 @@
 
 import path from 'node:path';
 
-import { near, px, sleep } from './common.mjs';
+import { near, point_at_preview, px, sleep } from './common.mjs';
 
 export const WIDTHS = [320, 390, 800, 1000, 1280];
 export const HEIGHT = 800;
@@ -288,15 +288,7 @@ function longest_preview(survey) {
 }
 
 async function open_preview(page, href) {
-  const centre = await page.centre_of(
-    `[...document.querySelectorAll('a.popover-trigger')].find((a) => a.getAttribute('href') === ${JSON.stringify(href)})`,
-  );
-  await page.mouse_move(centre.x, centre.y);
-  await page.wait_until(
-    `document.querySelector('#preview-popover').matches(':popover-open') &&
-     document.querySelector('#popover-content').textContent !== 'Chargement...'`,
-    `the preview of ${href}`,
-  );
+  await point_at_preview(page, href);
   await sleep(50);
   await page.settle();
 }

@@ -1,6 +1,6 @@
 // The preview popover of links to other pages, driven with the pointer as a reader would.
 
-import { FIXTURE, squeeze, sleep, site_path } from './common.mjs';
+import { FIXTURE, squeeze, sleep, site_path, trigger_element } from './common.mjs';
 
 const POPOVER_STATE = `(() => {
   const popover = document.querySelector('#preview-popover');
@@ -14,9 +14,6 @@ const POPOVER_STATE = `(() => {
     aside: aside ? { display: getComputedStyle(aside).display, boxes: aside.getClientRects().length } : null,
   };
 })()`;
-
-const trigger_element = (href) =>
-  `[...document.querySelectorAll('a.popover-trigger')].find((a) => a.getAttribute('href') === ${JSON.stringify(href)})`;
 
 // A point of the page where the pointer rests on no link and not on the popover.
 async function empty_spot(page) {

@@ -3,7 +3,7 @@
 
 import path from 'node:path';
 
-import { px, sleep } from './common.mjs';
+import { point_at_preview, px, sleep } from './common.mjs';
 import { set_width } from './layout.mjs';
 
 const READ_PRINT = `(() => {
@@ -43,11 +43,7 @@ export async function check_print({ page, survey, report, screenshots, label }, 
     // A reader who prints with a preview open.
     const trigger = found.triggers[0];
     if (trigger) {
-      const centre = await page.centre_of(
-        `[...document.querySelectorAll('a.popover-trigger')].find((a) => a.getAttribute('href') === ${JSON.stringify(trigger.href)})`,
-      );
-      await page.mouse_move(centre.x, centre.y);
-      await page.wait_until(`document.querySelector('#preview-popover').matches(':popover-open')`, 'the popover to open');
+      await point_at_preview(page, trigger.href, 'the popover to open');
       await sleep(50);
     }
     // In the dark scheme, so that paper does not inherit the dark palette.

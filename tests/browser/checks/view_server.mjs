@@ -4,7 +4,7 @@
 
 import { spawn } from 'node:child_process';
 
-import { sleep, site_path } from './common.mjs';
+import { point_at_preview, sleep, site_path } from './common.mjs';
 
 const START_TIMEOUT_MS = 15000;
 
@@ -64,15 +64,7 @@ export async function check_view_server({ page, survey, site, report }, run_scri
     report.expect(styled.rules > 0, './run view: the page has no stylesheet rules (jdr.css not served as CSS)');
     for (const face of styled.faces) report.expect(face.endsWith(' loaded'), `./run view: the font ${face}`);
 
-    const centre = await page.centre_of(
-      `[...document.querySelectorAll('a.popover-trigger')].find((a) => a.getAttribute('href') === ${JSON.stringify(trigger.href)})`,
-    );
-    await page.mouse_move(centre.x, centre.y);
-    await page.wait_until(
-      `document.querySelector('#preview-popover').matches(':popover-open') &&
-       document.querySelector('#popover-content').textContent !== 'Chargement...'`,
-      `the preview of ${trigger.href} served by ./run view`,
-    );
+    await point_at_preview(page, trigger.href, `the preview of ${trigger.href} served by ./run view`);
     const shown = await page.evaluate(`document.querySelector('#popover-content').textContent.replace(/\\s+/g, ' ').trim()`);
     report.expect(shown === target.article_text,
       `./run view: the preview of ${trigger.href} shows "${shown.slice(0, 80)}", not the article of ${target.file}`);
