@@ -143,6 +143,15 @@ Result<bool> print_note_lines(const std::string& output_dir, const PlannedNote& 
     return true;
 }
 
+// Writes a planned note's page on this thread; a new page is linked under its name without
+// a look at the name first.
+Result<void> write_planned_page(const std::string& output_dir, const PlannedNote& planned,
+                                std::string_view page) {
+    if (planned.new_page)
+        return write_new_file_atomically(path_in_dir(output_dir, planned.page_name), page);
+    return write_named_page(output_dir, planned.page_name, page);
+}
+
 // Writes the note's page: a page named ahead is kept, any other page is written here.
 Result<void> write_rendered_page(const std::string& output_dir, const PlannedNote& planned,
                                  NoteOutcome& outcome) {
@@ -151,7 +160,7 @@ Result<void> write_rendered_page(const std::string& output_dir, const PlannedNot
         outcome.named_page.reset();
         return {};
     }
-    return write_named_page(output_dir, planned.page_name, *outcome.rendered.page);
+    return write_planned_page(output_dir, planned, *outcome.rendered.page);
 }
 
 // Adds a note whose page is written to the tag index's map.
@@ -216,7 +225,7 @@ Result<TagMap> build_notes(const BuildPlan& plan, const BuildContext& context,
         // Every page written ahead is taken back by now.
         if (write_again) {
             const PlannedNote& planned = plan.notes[first - 1];
-            written = write_named_page(output_dir, planned.page_name, *write_again->rendered.page);
+            written = write_planned_page(output_dir, planned, *write_again->rendered.page);
             if (written)
                 add_published(planned, *write_again, tags);
         }

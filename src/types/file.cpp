@@ -238,16 +238,12 @@ Result<void> write_file(const std::string& path, std::string_view content) {
     return {};
 }
 
-Result<void> write_file_atomically(const std::string& path, const FileFiller& fill,
-                                   std::optional<mode_t> exact_mode) {
-    // One look at the name decides the way: a new file is written unnamed and linked under
-    // its name, which costs fewer system calls than a temporary name and leaves nothing
-    // behind a kill; a file that is there is replaced through a temporary name and a rename,
-    // after the check that it may be replaced at all.
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0)
-        return write_temporary_and_rename(path, fill, exact_mode);
-    if (errno != ENOENT)
-        return std::unexpected(os_error(errno));
+namespace {
+
+// Writes the file unnamed and links it under its name; where that cannot be, replaces what
+// is at the name through a temporary file, after the check that it may be replaced at all.
+Result<void> write_unnamed_else_replace(const std::string& path, const FileFiller& fill,
+                                        std::optional<mode_t> exact_mode) {
     auto unnamed = write_unnamed_and_link(path, fill, exact_mode);
     if (!unnamed)
         return std::unexpected(std::move(unnamed.error()));
@@ -258,8 +254,28 @@ Result<void> write_file_atomically(const std::string& path, const FileFiller& fi
     return write_temporary_and_rename(path, fill, exact_mode);
 }
 
+}  // namespace
+
+Result<void> write_file_atomically(const std::string& path, const FileFiller& fill,
+                                   std::optional<mode_t> exact_mode) {
+    // One look at the name decides the way: a new file is written unnamed and linked under
+    // its name, which costs fewer system calls than a temporary name and leaves nothing
+    // behind a kill; a file that is there is replaced through a temporary name and a rename,
+    // after the check that it may be replaced at all.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0)
+        return write_temporary_and_rename(path, fill, exact_mode);
+    if (errno != ENOENT)
+        return std::unexpected(os_error(errno));
+    return write_unnamed_else_replace(path, fill, exact_mode);
+}
+
 Result<void> write_file_atomically(const std::string& path, std::string_view content) {
     return write_file_atomically(path, [content](int fd) { return write_whole(fd, content); });
+}
+
+Result<void> write_new_file_atomically(const std::string& path, std::string_view content) {
+    return write_unnamed_else_replace(
+        path, [content](int fd) { return write_whole(fd, content); }, std::nullopt);
 }
 
 Result<void> rename_over_writable(const std::string& from, const std::string& to) {

@@ -37,6 +37,12 @@ Result<void> write_file_atomically(const std::string& path, const FileFiller& fi
                                    std::optional<mode_t> exact_mode = std::nullopt);
 Result<void> write_file_atomically(const std::string& path, std::string_view content);
 
+// The same for a file that is most likely not there yet (a page no earlier build left): the
+// unnamed file is linked under the name at once, without the first look at the name, which
+// in a folder of thousands of files costs about as much as the writing. A file found at the
+// name meanwhile is replaced as above.
+Result<void> write_new_file_atomically(const std::string& path, std::string_view content);
+
 // Renames `from` to `to`, replacing a file there only when the user may write it: one the
 // user may not write is kept and the error is "Permission denied", as for a file written
 // whole above.

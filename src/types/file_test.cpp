@@ -303,6 +303,60 @@ TEST_F(FileTest, FileTheUserMayNotWriteIsNotReplaced) {
     EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"other.html", "page.html"}));
 }
 
+TEST_F(FileTest, WriteOfANewFileMeetsWhatIsAtTheNameAsAnyWriteDoes) {
+    // The writer of a file expected to be new does not look at the name first: whatever
+    // turns out to be there is replaced, kept or refused exactly as write_file_atomically
+    // would, and no temporary is left.
+    const std::string target = dir_ + "/target";
+    ASSERT_TRUE(write_file(target, "someone else's file"));
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> put_there;
+        const char* error;  // nullptr: the new file is written
+    };
+    const Case cases[] = {
+        {"nothing.html", [](const std::string&) {}, nullptr},
+        {"file.html", [](const std::string& path) { ASSERT_TRUE(write_file(path, "old")); },
+         nullptr},
+        {"link.html",
+         [&](const std::string& path) { std::filesystem::create_symlink(target, path); }, nullptr},
+        {"folder.html", [](const std::string& path) { std::filesystem::create_directory(path); },
+         "Is a directory (os error 21)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_ + "/" + c.name;
+        c.put_there(path);
+        auto written = write_new_file_atomically(path, "page");
+        if (c.error) {
+            ASSERT_FALSE(written);
+            EXPECT_EQ(written.error().message, c.error);
+            EXPECT_TRUE(std::filesystem::is_directory(path));
+        } else {
+            ASSERT_TRUE(written) << written.error().message;
+            EXPECT_FALSE(std::filesystem::is_symlink(path));
+            EXPECT_EQ(*read_file(path), "page");
+        }
+    }
+    EXPECT_EQ(*read_file(target), "someone else's file");
+    EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"file.html", "folder.html", "link.html",
+                                                        "nothing.html", "target"}));
+
+    // A file the user may not write is kept.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir_.c_str(), 65534, 65534), 0);
+    }
+    const std::string kept = dir_ + "/kept.html";
+    ASSERT_TRUE(write_file(kept, "kept"));
+    ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
+    EXPECT_EQ(as_ordinary_user([&] {
+                  auto written = write_new_file_atomically(kept, "new");
+                  return !written && written.error().message == "Permission denied (os error 13)";
+              }),
+              0);
+    EXPECT_EQ(*read_file(kept), "kept");
+}
+
 TEST_F(FileTest, TemporaryNamesAreRecognisedExactly) {
     struct Case {
         std::string name;
