@@ -76,36 +76,35 @@ std::vector<std::string> walk_notes(const std::string& notes_root) {
     return paths;
 }
 
-// A note as the plan reads it: what the plan keeps, and the other names its front matter
-// gives it (obsidian style).
+// A note as the plan reads it: what the plan keeps and, for a published note of the obsidian
+// style, its names as the note index takes them (read here, on the thread that read it).
 struct NoteRead {
     PlannedNote planned;
-    std::vector<std::string> aliases;
+    std::optional<IndexedNote> indexed;
 };
 
 // The note at `path` as the plan reads it, or the error of reading it.
-Result<NoteRead> plan_note(const std::string& path, const TagPattern& tag_pattern) {
+Result<NoteRead> plan_note(const std::string& notes_root, const std::string& path,
+                           const TagPattern& tag_pattern) {
     auto note = read_note(path);
     if (!note)
         return std::unexpected(std::move(note.error()));
     FrontMatter front_matter;
-    if (tag_pattern.style() == NotesStyle::Obsidian)
+    const bool obsidian = tag_pattern.style() == NotesStyle::Obsidian;
+    if (obsidian)
         front_matter = read_front_matter(note->content, TagMatcher(tag_pattern));
     const bool published = !is_for_game_master(note->content, front_matter, tag_pattern);
-    return NoteRead{
-        PlannedNote{std::move(note->path), page_file_name(path), published, false, false},
-        std::move(front_matter.aliases)};
+    NoteRead read{PlannedNote{std::move(note->path), page_file_name(path), published, false, false},
+                  std::nullopt};
+    if (obsidian && published)
+        read.indexed.emplace(notes_root, VaultNote{read.planned.path, read.planned.page_name,
+                                                   std::move(front_matter.aliases)});
+    return read;
 }
 
 // The note index of the published notes of `plan`, whose page names it then gives them.
 void index_published_notes(const std::string& notes_root, BuildPlan& plan,
-                           std::vector<std::vector<std::string>> aliases) {
-    std::vector<VaultNote> published;
-    for (std::size_t i = 0; i < plan.notes.size(); ++i) {
-        if (plan.notes[i].published)
-            published.push_back(
-                VaultNote{plan.notes[i].path, plan.notes[i].page_name, std::move(aliases[i])});
-    }
+                           std::vector<IndexedNote> published) {
     plan.note_index = NoteIndex(notes_root, std::move(published));
     std::size_t indexed = 0;
     for (PlannedNote& note : plan.notes) {
@@ -134,24 +133,25 @@ BuildPlan plan_build(const std::string& notes_root, const std::string& output_di
                      const TagPattern& tag_pattern, unsigned threads) {
     const std::vector<std::string> paths = walk_notes(notes_root);
     BuildPlan plan;
-    std::vector<std::vector<std::string>> aliases;
+    std::vector<IndexedNote> indexed;
     // Each note is read and looked at on any thread; the plan takes them in walk order and
     // stops at the first that cannot be read, as a loop over the walk would.
     run_in_order<Result<NoteRead>>(
         OrderedWorkShape{paths.size(), threads, threads * PLANNED_NOTES_IN_FLIGHT_PER_THREAD,
                          NOTES_PER_STRETCH},
-        [&](std::size_t item) { return plan_note(paths[item], tag_pattern); },
+        [&](std::size_t item) { return plan_note(notes_root, paths[item], tag_pattern); },
         [&](std::size_t, Result<NoteRead>& read) {
             if (!read) {
                 plan.unreadable = std::move(read.error());
                 return false;
             }
             plan.notes.push_back(std::move(read->planned));
-            aliases.push_back(std::move(read->aliases));
+            if (read->indexed)
+                indexed.push_back(std::move(*read->indexed));
             return true;
         });
     if (tag_pattern.style() == NotesStyle::Obsidian)
-        index_published_notes(notes_root, plan, std::move(aliases));
+        index_published_notes(notes_root, plan, std::move(indexed));
     const bool campaign_published =
         std::any_of(plan.notes.begin(), plan.notes.end(), [](const PlannedNote& note) {
             return note.published && note.page_name == CAMPAIGN_PAGE_NAME;

@@ -3,8 +3,10 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -101,14 +103,89 @@ std::string_view without_leading_steps(std::string_view path) {
     }
 }
 
+// The last of the components of `path` (see components), or nothing.
+std::string_view last_component(std::string_view path) {
+    while (!path.empty() && path.back() == '/')
+        path.remove_suffix(1);
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// How many folders the note at `relative` has, and how many of the first of them are the
+// folders `from`, one for one.
+struct FolderMatch {
+    std::size_t folders = 0;
+    std::size_t shared = 0;
+};
+
+FolderMatch match_folders(std::string_view relative, const std::vector<std::string_view>& from) {
+    FolderMatch match;
+    bool matching = true;
+    std::optional<std::string_view> before;  // the component before the current one: a folder
+    while (!relative.empty()) {
+        const std::size_t slash = relative.find('/');
+        const std::string_view part = relative.substr(0, slash);
+        if (!part.empty()) {
+            if (before) {
+                matching =
+                    matching && match.folders < from.size() && from[match.folders] == *before;
+                match.shared += matching ? 1 : 0;
+                ++match.folders;
+            }
+            before = part;
+        }
+        if (slash == std::string_view::npos)
+            break;
+        relative.remove_prefix(slash + 1);
+    }
+    return match;
+}
+
+bool is_ascii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+std::uint32_t narrow(std::size_t value) {
+    return static_cast<std::uint32_t>(value);
+}
+
 }  // namespace
 
 std::string fold_name(std::string_view text) {
+    // Folding changes only the capitals of ASCII, and composes nothing there.
+    if (is_ascii(text)) {
+        std::string folded(text);
+        for (char& c : folded) {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        return folded;
+    }
+    constexpr auto OPTIONS =
+        static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    const auto size = static_cast<utf8proc_ssize_t>(text.size());
+    // A name's characters fit on the stack: decomposed once there, then composed and
+    // written back as UTF-8 in place, as utf8proc_map does in a buffer it allocates.
+    std::array<utf8proc_int32_t, 256> characters;
+    const utf8proc_ssize_t decomposed = utf8proc_decompose_custom(
+        bytes, size, characters.data(), static_cast<utf8proc_ssize_t>(characters.size()), OPTIONS,
+        nullptr, nullptr);
+    if (decomposed >= 0 && decomposed <= static_cast<utf8proc_ssize_t>(characters.size())) {
+        const utf8proc_ssize_t length = utf8proc_reencode(characters.data(), decomposed, OPTIONS);
+        if (length < 0)
+            return std::string(text);
+        return std::string(reinterpret_cast<const char*>(characters.data()),
+                           static_cast<std::size_t>(length));
+    }
+    if (decomposed < 0)
+        return std::string(text);
     utf8proc_uint8_t* folded = nullptr;
-    const utf8proc_ssize_t length = utf8proc_map(
-        reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
-        static_cast<utf8proc_ssize_t>(text.size()), &folded,
-        static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD));
+    const utf8proc_ssize_t length = utf8proc_map(bytes, size, &folded, OPTIONS);
     if (length < 0)
         return std::string(text);
     std::string result(reinterpret_cast<const char*>(folded), static_cast<std::size_t>(length));
@@ -116,68 +193,146 @@ std::string fold_name(std::string_view text) {
     return result;
 }
 
-NoteIndex::NoteIndex(std::string_view notes_root, std::vector<VaultNote> notes)
-    : notes_root_(notes_root) {
-    notes_.reserve(notes.size());
-    for (VaultNote& note : notes) {
-        const auto id = static_cast<std::uint32_t>(notes_.size());
-        Indexed indexed;
-        indexed.relative = without_note_extension(below_root(note.path, notes_root_));
-        for (const std::string_view folder : folders_of(indexed.relative))
-            indexed.folders.emplace_back(folder);
-        const std::vector<std::string_view> parts = components(indexed.relative);
-        indexed.name = parts.empty() ? std::string() : std::string(parts.back());
-        indexed.folded_relative = fold_name(indexed.relative);
-        indexed.page_name = std::move(note.page_name);
-        by_path_.emplace(note.path, id);
-        by_name_[indexed.name].push_back(id);
-        by_folded_name_[fold_name(indexed.name)].push_back(id);
-        for (const std::string& alias : note.aliases) {
-            Ids& ids = by_folded_alias_[fold_name(alias)];
-            if (ids.empty() || ids.back() != id)
-                ids.push_back(id);
-        }
-        indexed.path = std::move(note.path);
-        notes_.push_back(std::move(indexed));
+IndexedNote::IndexedNote(std::string_view notes_root, VaultNote note)
+    : path_(std::move(note.path)), page_name_(std::move(note.page_name)) {
+    const std::string_view path = path_;
+    const std::string_view relative = without_note_extension(below_root(path, notes_root));
+    const std::string_view name = last_component(relative);
+    relative_at_ = narrow(static_cast<std::size_t>(relative.data() - path.data()));
+    relative_size_ = narrow(relative.size());
+    name_at_ = narrow(static_cast<std::size_t>(name.data() - path.data()));
+    name_size_ = narrow(name.size());
+    folded_relative_ = fold_name(relative);
+    folded_name_ = fold_name(name);
+    folded_aliases_.reserve(note.aliases.size());
+    for (const std::string& alias : note.aliases)
+        folded_aliases_.push_back(fold_name(alias));
+}
+
+NoteIndex::NameTable::NameTable(std::size_t names) {
+    if (names == 0)
+        return;
+    std::size_t slots = 2;
+    while (slots < 2 * names)
+        slots *= 2;
+    slots_.resize(slots);
+    entries_.reserve(names);
+}
+
+std::size_t NoteIndex::NameTable::slot_of(std::string_view name) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = std::hash<std::string_view>{}(name)&mask;
+    while (slots_[at].first != NONE && slots_[at].name != name)
+        at = (at + 1) & mask;
+    return at;
+}
+
+void NoteIndex::NameTable::add(std::string_view name, std::uint32_t id) {
+    Slot& slot = slots_[slot_of(name)];
+    if (slot.first != NONE && entries_[slot.last].id == id)
+        return;
+    const auto entry = narrow(entries_.size());
+    entries_.push_back(Entry{id, NONE});
+    if (slot.first == NONE) {
+        slot.name = name;
+        slot.first = entry;
+    } else {
+        entries_[slot.last].next = entry;
     }
+    slot.last = entry;
+}
+
+std::uint32_t NoteIndex::NameTable::first(std::string_view name) const {
+    if (slots_.empty())
+        return NONE;
+    return slots_[slot_of(name)].first;
+}
+
+NoteIndex::NoteIndex(std::string_view notes_root, std::vector<VaultNote> notes)
+    : NoteIndex(notes_root, [&] {
+          std::vector<IndexedNote> indexed;
+          indexed.reserve(notes.size());
+          for (VaultNote& note : notes)
+              indexed.emplace_back(notes_root, std::move(note));
+          return indexed;
+      }()) {}
+
+NoteIndex::NoteIndex(std::string_view notes_root, std::vector<IndexedNote> notes)
+    : notes_root_(notes_root), notes_(std::move(notes)) {
+    index_names();
     assign_distinct_page_names();
 }
 
+void NoteIndex::index_names() {
+    std::size_t aliases = 0;
+    for (const IndexedNote& note : notes_)
+        aliases += note.folded_aliases_.size();
+    by_path_ = NameTable(notes_.size());
+    by_name_ = NameTable(notes_.size());
+    by_folded_name_ = NameTable(notes_.size());
+    by_folded_alias_ = NameTable(aliases);
+    for (std::uint32_t id = 0; id < notes_.size(); ++id) {
+        const IndexedNote& note = notes_[id];
+        by_path_.add(note.path_, id);
+        by_name_.add(note.name(), id);
+        by_folded_name_.add(note.folded_name_, id);
+        for (const std::string& alias : note.folded_aliases_)
+            by_folded_alias_.add(alias, id);
+    }
+}
+
 void NoteIndex::assign_distinct_page_names() {
+    // Most vaults give every note a page name of its own: nothing to do then.
+    {
+        NameTable pages(notes_.size());
+        bool shared = false;
+        for (std::uint32_t id = 0; id < notes_.size() && !shared; ++id) {
+            shared = pages.first(notes_[id].page_name_) != NONE;
+            pages.add(notes_[id].page_name_, id);
+        }
+        if (!shared)
+            return;
+    }
     std::unordered_map<std::string, Ids> sharing;
     std::unordered_set<std::string> taken;
     for (std::uint32_t id = 0; id < notes_.size(); ++id) {
-        sharing[notes_[id].page_name].push_back(id);
-        taken.insert(notes_[id].page_name);
+        sharing[notes_[id].page_name_].push_back(id);
+        taken.insert(notes_[id].page_name_);
     }
     // Groups in the order of their first note, so that numbered names come out the same
     // whatever the hashing.
     std::vector<Ids*> groups;
     for (std::uint32_t id = 0; id < notes_.size(); ++id) {
-        Ids& group = sharing[notes_[id].page_name];
+        Ids& group = sharing[notes_[id].page_name_];
         if (group.size() > 1 && group.front() == id)
             groups.push_back(&group);
     }
     for (Ids* group_pointer : groups) {
         Ids group = *group_pointer;
+        std::unordered_map<std::uint32_t, std::vector<std::string_view>> folders_by_id;
+        for (const std::uint32_t id : group)
+            folders_by_id.emplace(id, folders_of(notes_[id].relative()));
+        const auto folders_of_note = [&](std::uint32_t id) -> const std::vector<std::string_view>& {
+            return folders_by_id.at(id);
+        };
         std::sort(group.begin(), group.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return std::make_tuple(notes_[a].folders.size(), std::string_view(notes_[a].path)) <
-                   std::make_tuple(notes_[b].folders.size(), std::string_view(notes_[b].path));
+            return std::make_tuple(folders_of_note(a).size(), std::string_view(notes_[a].path_)) <
+                   std::make_tuple(folders_of_note(b).size(), std::string_view(notes_[b].path_));
         });
-        const std::string base = notes_[group.front()].page_name;
+        const std::string base = notes_[group.front()].page_name_;
         const std::string_view stem = std::string_view(base).substr(
             0, ends_with(base, PAGE_EXTENSION) ? base.size() - PAGE_EXTENSION.size() : base.size());
         // Whether another note of the group has `folder` at `up` folders above its file.
         const auto shared_at = [&](std::uint32_t self, std::size_t up, std::string_view folder) {
             return std::any_of(group.begin(), group.end(), [&](std::uint32_t other) {
-                const auto& folders = notes_[other].folders;
+                const auto& folders = folders_of_note(other);
                 return other != self && up < folders.size() &&
                        folders[folders.size() - 1 - up] == folder;
             });
         };
         for (std::size_t at = 1; at < group.size(); ++at) {
             const std::uint32_t id = group[at];
-            const auto& folders = notes_[id].folders;
+            const auto& folders = folders_of_note(id);
             // The nearest folder that tells this note from the others, else the nearest.
             std::string_view folder = folders.empty() ? std::string_view() : folders.back();
             for (std::size_t up = 0; up < folders.size(); ++up) {
@@ -191,56 +346,67 @@ void NoteIndex::assign_distinct_page_names() {
             for (unsigned number = 2; taken.contains(page); ++number)
                 page = named + " " + std::to_string(number) + std::string(PAGE_EXTENSION);
             taken.insert(page);
-            notes_[id].page_name = std::move(page);
+            notes_[id].page_name_ = std::move(page);
         }
     }
 }
 
 std::optional<std::uint32_t> NoteIndex::note_at(std::string_view path) const {
-    const auto found = by_path_.find(std::string(path));
-    if (found == by_path_.end())
+    const std::uint32_t entry = by_path_.first(path);
+    if (entry == NONE)
         return std::nullopt;
-    return found->second;
+    return by_path_.note(entry);
 }
 
-NoteIndex::Ids NoteIndex::ending_with(std::string_view name, bool folded) const {
-    Ids ids;
-    const std::string wanted = folded ? fold_name(name) : std::string(name);
+std::optional<std::uint32_t> NoteIndex::resolve_path(std::string_view name, bool folded,
+                                                     std::string_view from_path) const {
+    const std::string folded_name = folded ? fold_name(name) : std::string();
+    const std::string_view wanted = folded ? std::string_view(folded_name) : name;
     const bool from_root = !wanted.empty() && wanted.front() == '/';
-    const std::string_view rest = from_root ? std::string_view(wanted).substr(1) : wanted;
+    const std::string_view rest = from_root ? wanted.substr(1) : wanted;
     // Only the notes of the path's last name can end with it.
-    const auto& by_name = folded ? by_folded_name_ : by_name_;
-    const auto same_name = by_name.find(std::string(rest.substr(rest.rfind('/') + 1)));
-    if (same_name == by_name.end())
-        return ids;
-    for (const std::uint32_t id : same_name->second) {
-        const std::string_view relative = folded ? notes_[id].folded_relative : notes_[id].relative;
+    const NameTable& by_name = folded ? by_folded_name_ : by_name_;
+    Ids ids;
+    for (std::uint32_t entry = by_name.first(rest.substr(rest.rfind('/') + 1)); entry != NONE;
+         entry = by_name.next(entry)) {
+        const std::uint32_t id = by_name.note(entry);
+        const std::string_view relative =
+            folded ? std::string_view(notes_[id].folded_relative_) : notes_[id].relative();
         if (relative == rest || (!from_root && ends_with(relative, rest) &&
                                  relative[relative.size() - rest.size() - 1] == '/'))
             ids.push_back(id);
     }
-    return ids;
+    if (ids.empty())
+        return std::nullopt;
+    return ids.size() == 1 ? ids.front() : nearest(ids, from_path);
+}
+
+std::uint32_t NoteIndex::nearest(const NameTable& table, std::uint32_t first,
+                                 std::string_view from_path) const {
+    if (table.next(first) == NONE)
+        return table.note(first);
+    Ids ids;
+    for (std::uint32_t entry = first; entry != NONE; entry = table.next(entry))
+        ids.push_back(table.note(entry));
+    return nearest(ids, from_path);
 }
 
 std::uint32_t NoteIndex::nearest(const Ids& candidates, std::string_view from_path) const {
     const std::vector<std::string_view> from =
         folders_of(without_note_extension(below_root(from_path, notes_root_)));
     const auto rank = [&](std::uint32_t id) {
-        const auto& folders = notes_[id].folders;
-        std::size_t shared = 0;
-        while (shared < folders.size() && shared < from.size() && folders[shared] == from[shared])
-            ++shared;
-        const std::size_t steps = (from.size() - shared) + (folders.size() - shared);
+        const FolderMatch match = match_folders(notes_[id].relative(), from);
+        const std::size_t steps = (from.size() - match.shared) + (match.folders - match.shared);
         // Smaller is nearer; the path settles the rest, whatever the order of the walk.
-        return std::make_tuple(steps, from.size() - shared, folders.size(),
-                               std::string_view(notes_[id].path));
+        return std::make_tuple(steps, from.size() - match.shared, match.folders,
+                               std::string_view(notes_[id].path_));
     };
     return *std::min_element(candidates.begin(), candidates.end(),
                              [&](std::uint32_t a, std::uint32_t b) { return rank(a) < rank(b); });
 }
 
 LinkedNote NoteIndex::linked(std::uint32_t id, std::string_view fragment) const {
-    return LinkedNote{notes_[id].page_name, notes_[id].path, fragment};
+    return LinkedNote{notes_[id].page_name_, notes_[id].path_, fragment};
 }
 
 std::optional<std::uint32_t> NoteIndex::resolve_name(std::string_view name,
@@ -250,19 +416,18 @@ std::optional<std::uint32_t> NoteIndex::resolve_name(std::string_view name,
         return std::nullopt;
     if (name.find('/') != std::string_view::npos) {
         for (const bool folded : {false, true}) {
-            if (const Ids ids = ending_with(name, folded); !ids.empty())
-                return nearest(ids, from_path);
+            if (const std::optional<std::uint32_t> id = resolve_path(name, folded, from_path))
+                return id;
         }
         return std::nullopt;
     }
-    const std::string key(name);
-    if (const auto found = by_name_.find(key); found != by_name_.end())
-        return nearest(found->second, from_path);
+    if (const std::uint32_t first = by_name_.first(name); first != NONE)
+        return nearest(by_name_, first, from_path);
     const std::string folded = fold_name(name);
-    if (const auto found = by_folded_name_.find(folded); found != by_folded_name_.end())
-        return nearest(found->second, from_path);
-    if (const auto found = by_folded_alias_.find(folded); found != by_folded_alias_.end())
-        return nearest(found->second, from_path);
+    if (const std::uint32_t first = by_folded_name_.first(folded); first != NONE)
+        return nearest(by_folded_name_, first, from_path);
+    if (const std::uint32_t first = by_folded_alias_.first(folded); first != NONE)
+        return nearest(by_folded_alias_, first, from_path);
     return std::nullopt;
 }
 

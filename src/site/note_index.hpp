@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace skelda {
@@ -17,6 +16,31 @@ struct VaultNote {
     std::string path;       // as the walk produced it: the notes root, then the note's path
     std::string page_name;  // the page file name of its file name alone ("Port.md": "Port.html")
     std::vector<std::string> aliases;  // the other names of the note (its front matter's)
+};
+
+// A published note with the names the index finds it by, read once: below the notes root,
+// without ".md", and folded (fold_name). Made on any thread, so that the notes' names are
+// read where the notes are, and the index only gathers them.
+class IndexedNote {
+  public:
+    IndexedNote(std::string_view notes_root, VaultNote note);
+
+  private:
+    friend class NoteIndex;
+    std::string_view relative() const {
+        return std::string_view(path_).substr(relative_at_, relative_size_);
+    }
+    std::string_view name() const { return std::string_view(path_).substr(name_at_, name_size_); }
+
+    std::string path_;               // as given
+    std::string page_name_;          // as given, then as published
+    std::uint32_t relative_at_ = 0;  // the path below the notes root, ".md" removed
+    std::uint32_t relative_size_ = 0;
+    std::uint32_t name_at_ = 0;  // the last component of the relative path
+    std::uint32_t name_size_ = 0;
+    std::string folded_relative_;
+    std::string folded_name_;
+    std::vector<std::string> folded_aliases_;
 };
 
 // Where a link leads: a published note's page, and the part of the link after its "#".
@@ -34,6 +58,14 @@ class NoteIndex {
     // `notes_root`: the folder the notes' paths start with, ending in "/". `notes`: the
     // published notes. Notes whose page names are the same get distinct ones (page_name).
     NoteIndex(std::string_view notes_root, std::vector<VaultNote> notes);
+    // The same from notes already read for it (IndexedNote, made with the same notes root).
+    NoteIndex(std::string_view notes_root, std::vector<IndexedNote> notes);
+
+    // The index looks its names up through views into its notes: it moves, never copies.
+    NoteIndex(NoteIndex&&) noexcept = default;
+    NoteIndex& operator=(NoteIndex&&) noexcept = default;
+    NoteIndex(const NoteIndex&) = delete;
+    NoteIndex& operator=(const NoteIndex&) = delete;
 
     std::size_t size() const { return notes_.size(); }
 
@@ -44,7 +76,7 @@ class NoteIndex {
     // parentheses: "places (Faerûn).html"; or, when that name is taken too, by a number
     // after it: "places (Faerûn) 2.html". So the names depend only on the published notes,
     // not on the order of the walk.
-    const std::string& page_name(std::size_t i) const { return notes_[i].page_name; }
+    const std::string& page_name(std::size_t i) const { return notes_[i].page_name_; }
 
     // The note a wiki link's target names, seen from the note at `from_path` (a path as
     // given to the index): "name", "Folder/name" or "/Folder/name", with or without ".md",
@@ -67,30 +99,54 @@ class NoteIndex {
                                                std::string_view from_path) const;
 
   private:
-    struct Indexed {
-        std::string path;      // as given
-        std::string relative;  // below the notes root, ".md" removed
-        std::string name;      // the last component of `relative`
-        std::string folded_relative;
-        std::string page_name;             // as published
-        std::vector<std::string> folders;  // of `relative`, from the notes root down
-    };
     using Ids = std::vector<std::uint32_t>;
+    static constexpr std::uint32_t NONE = UINT32_MAX;
 
+    // Names to the notes that have them, in the order the notes were added: a table sized
+    // once for all its names, keyed by views into the notes' own strings. One note may have
+    // several names in one table (aliases), but a name lists each note once.
+    class NameTable {
+      public:
+        explicit NameTable(std::size_t names = 0);
+        void add(std::string_view name, std::uint32_t id);
+        // The first note of `name` (NONE when no note has it); next(entry) the following.
+        std::uint32_t first(std::string_view name) const;
+        std::uint32_t note(std::uint32_t entry) const { return entries_[entry].id; }
+        std::uint32_t next(std::uint32_t entry) const { return entries_[entry].next; }
+
+      private:
+        struct Slot {
+            std::string_view name;
+            std::uint32_t first = NONE;  // entry of the first and last note of the name
+            std::uint32_t last = NONE;
+        };
+        struct Entry {
+            std::uint32_t id;
+            std::uint32_t next;
+        };
+        std::size_t slot_of(std::string_view name) const;
+        std::vector<Slot> slots_;  // a power of two of them, at least twice the names
+        std::vector<Entry> entries_;
+    };
+
+    void index_names();
     void assign_distinct_page_names();
     std::optional<std::uint32_t> note_at(std::string_view path) const;
     std::optional<std::uint32_t> resolve_name(std::string_view name,
                                               std::string_view from_path) const;
-    Ids ending_with(std::string_view name, bool folded) const;
+    std::optional<std::uint32_t> resolve_path(std::string_view name, bool folded,
+                                              std::string_view from_path) const;
+    std::uint32_t nearest(const NameTable& table, std::uint32_t first,
+                          std::string_view from_path) const;
     std::uint32_t nearest(const Ids& candidates, std::string_view from_path) const;
     LinkedNote linked(std::uint32_t id, std::string_view fragment) const;
 
     std::string notes_root_;
-    std::vector<Indexed> notes_;
-    std::unordered_map<std::string, std::uint32_t> by_path_;
-    std::unordered_map<std::string, Ids> by_name_;
-    std::unordered_map<std::string, Ids> by_folded_name_;
-    std::unordered_map<std::string, Ids> by_folded_alias_;
+    std::vector<IndexedNote> notes_;
+    NameTable by_path_;
+    NameTable by_name_;
+    NameTable by_folded_name_;
+    NameTable by_folded_alias_;
 };
 
 // `text` with its case folded and its characters composed, so that two names that differ
