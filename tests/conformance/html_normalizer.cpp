@@ -157,6 +157,13 @@ bool is_name_char(char c) {
     return is_alpha(c) || is_digit(c) || c == '-';
 }
 
+// The offset of the first byte from `pos` on that is no white space.
+std::size_t skip_spaces(std::string_view html, std::size_t pos) {
+    while (pos < html.size() && is_space(html[pos]))
+        ++pos;
+    return pos;
+}
+
 // Reads a start or end tag at `start` (a "<"); false when it is none.
 bool read_tag(std::string_view html, std::size_t start, Tag& tag) {
     std::size_t i = start + 1;
@@ -170,8 +177,7 @@ bool read_tag(std::string_view html, std::size_t start, Tag& tag) {
         tag.name.push_back(lower(html[i++]));
     for (;;) {
         const std::size_t before_blanks = i;
-        while (i < html.size() && is_space(html[i]))
-            ++i;
+        i = skip_spaces(html, i);
         if (i >= html.size())
             return false;
         if (html[i] == '>')
@@ -189,13 +195,9 @@ bool read_tag(std::string_view html, std::size_t start, Tag& tag) {
         }
         if (attribute.name.empty())
             return false;
-        std::size_t j = i;
-        while (j < html.size() && is_space(html[j]))
-            ++j;
+        std::size_t j = skip_spaces(html, i);
         if (j < html.size() && html[j] == '=') {
-            ++j;
-            while (j < html.size() && is_space(html[j]))
-                ++j;
+            j = skip_spaces(html, j + 1);
             if (j >= html.size())
                 return false;
             if (html[j] == '"' || html[j] == '\'') {

@@ -31,6 +31,12 @@ std::string nested_lists(std::size_t depth, std::string_view item, std::string_v
            std::string(innermost) + "</li>\n</ul>\n" + repeat("</li>\n</ul>\n", depth - 1);
 }
 
+// The start of a table with `columns` header cells that hold `cell`, up to its body's rows.
+std::string table_head(std::size_t columns, std::string_view cell) {
+    return "<table><thead><tr>" + repeat("<th>" + std::string(cell) + "</th>", columns) +
+           "</tr></thead><tbody>\n";
+}
+
 // `html` inside `depth` block quotes, one inside the other.
 std::string in_block_quotes(std::size_t depth, std::string_view html) {
     return repeat("<blockquote>\n", depth) + std::string(html) + repeat("</blockquote>\n", depth);
@@ -316,9 +322,8 @@ void add_extension_cases(Table& t) {
             return repeat("th|", n) + "\n" + repeat("-|", n) + "\n" + repeat("td\n", n);
         },
         [](std::size_t n) {
-            return shaped("<table><thead><tr>" + repeat("<th>th</th>", n) +
-                              "</tr></thead><tbody>\n<tr><td>td</td>",
-                          "</tr>\n</tbody></table>\n", "<tr>", n + 1);
+            return shaped(table_head(n, "th") + "<tr><td>td</td>", "</tr>\n</tbody></table>\n",
+                          "<tr>", n + 1);
         },
         "n^2 cells until the padding cap");
     // A paragraph is looked at for link reference definitions each time a delimiter row
@@ -341,8 +346,7 @@ void add_extension_cases(Table& t) {
             return repeat("|x", n) + "\n" + repeat("|-", n) + "\n" + repeat("|x\n", n);
         },
         [](std::size_t n) {
-            return exactly("<table><thead><tr>" + repeat("<th>x</th>", n) +
-                           "</tr></thead><tbody>\n" +
+            return exactly(table_head(n, "x") +
                            repeat("<tr><td>x</td>" + repeat("<td></td>", n - 1) + "</tr>\n", n) +
                            "</tbody></table>\n");
         },
