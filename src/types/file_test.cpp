@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+#include "support/ordinary_user.hpp"
+#include "support/other_user.hpp"
 #include "support/temp_dir.hpp"
 
 namespace skelda {
@@ -20,6 +22,18 @@ namespace {
 
 class FileTest : public ::testing::Test {
   protected:
+    // A file `name` holding "kept" that an ordinary user may not write, in a folder that
+    // user owns, so that a rename could replace it where opening it could not.
+    std::string file_the_user_may_not_write(const std::string& name) const {
+        if (::geteuid() == 0) {
+            EXPECT_EQ(::chown(dir_.c_str(), testing::NOBODY, testing::NOBODY), 0);
+        }
+        const std::string path = dir_ + "/" + name;
+        EXPECT_TRUE(write_file(path, "kept"));
+        EXPECT_EQ(::chmod(path.c_str(), 0444), 0);
+        return path;
+    }
+
     testing::TempDir temp_{"file"};
     const std::string dir_ = temp_.path();
 };
@@ -257,48 +271,35 @@ TEST_F(FileTest, FileAppearingAtTheNameWhileWritingIsReplacedWhole) {
     EXPECT_EQ(names_in(dir_), std::vector<std::string>{"page.html"});
 }
 
-// Runs `check` in a child process with an ordinary user's identity (root may write any
-// file) and returns its exit status, 0 when every expectation held.
-int as_ordinary_user(const std::function<bool()>& check) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            std::_Exit(3);
-        std::_Exit(check() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+// The error of `write` done with an ordinary user's rights (root may write any file), or
+// "written" when it succeeded.
+std::string write_error_as_ordinary_user(const std::function<Result<void>()>& write) {
+    return testing::run_as_ordinary_user([&] {
+        const Result<void> written = write();
+        return written ? std::string("written") : written.error().message;
+    });
 }
 
+const std::string PERMISSION_DENIED = "Permission denied (os error 13)";
+
 TEST_F(FileTest, FileTheUserMayNotWriteIsNotReplaced) {
-    // The folder is the user's, so a rename could replace the file; opening it could not.
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(dir_.c_str(), 65534, 65534), 0);
-    }
-    const std::string path = dir_ + "/page.html";
-    ASSERT_TRUE(write_file(path, "kept"));
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    EXPECT_EQ(as_ordinary_user([&] {
-                  auto written = write_file_atomically(path, "new");
-                  return !written && written.error().message == "Permission denied (os error 13)";
-              }),
-              0);
+    const std::string path = file_the_user_may_not_write("page.html");
+    EXPECT_EQ(write_error_as_ordinary_user([&] { return write_file_atomically(path, "new"); }),
+              PERMISSION_DENIED);
     EXPECT_EQ(*read_file(path), "kept");
     EXPECT_EQ(names_in(dir_), std::vector<std::string>{"page.html"});
 
     // The same when such a file appears while the new one is written.
     const std::string other = dir_ + "/other.html";
-    EXPECT_EQ(as_ordinary_user([&] {
-                  auto written = write_file_atomically(other, [&](int fd) {
+    EXPECT_EQ(write_error_as_ordinary_user([&] {
+                  return write_file_atomically(other, [&](int fd) {
                       if (!std::filesystem::exists(other) &&
                           (!write_file(other, "kept") || ::chmod(other.c_str(), 0444) != 0))
                           std::_Exit(4);
                       return write_whole(fd, "new");
                   });
-                  return !written && written.error().message == "Permission denied (os error 13)";
               }),
-              0);
+              PERMISSION_DENIED);
     EXPECT_EQ(*read_file(other), "kept");
     EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"other.html", "page.html"}));
 }
@@ -343,17 +344,9 @@ TEST_F(FileTest, WriteOfANewFileMeetsWhatIsAtTheNameAsAnyWriteDoes) {
                                                         "nothing.html", "target"}));
 
     // A file the user may not write is kept.
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown(dir_.c_str(), 65534, 65534), 0);
-    }
-    const std::string kept = dir_ + "/kept.html";
-    ASSERT_TRUE(write_file(kept, "kept"));
-    ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
-    EXPECT_EQ(as_ordinary_user([&] {
-                  auto written = write_new_file_atomically(kept, "new");
-                  return !written && written.error().message == "Permission denied (os error 13)";
-              }),
-              0);
+    const std::string kept = file_the_user_may_not_write("kept.html");
+    EXPECT_EQ(write_error_as_ordinary_user([&] { return write_new_file_atomically(kept, "new"); }),
+              PERMISSION_DENIED);
     EXPECT_EQ(*read_file(kept), "kept");
 }
 
@@ -393,7 +386,8 @@ TEST_F(FileTest, LeftoverTemporariesAreRemovedAndNothingElse) {
     if (::geteuid() == 0) {
         // Another user's file of that form is not this program's.
         ASSERT_TRUE(write_file(dir_ + "/.skelda-tmp-oooooooo", "x"));
-        ASSERT_EQ(::chown((dir_ + "/.skelda-tmp-oooooooo").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(
+            ::chown((dir_ + "/.skelda-tmp-oooooooo").c_str(), testing::NOBODY, testing::NOBODY), 0);
         kept.push_back(".skelda-tmp-oooooooo");
         std::sort(kept.begin(), kept.end());
     }
