@@ -20,6 +20,15 @@ std::string repeat(std::string_view text, std::size_t times) {
     return out;
 }
 
+// `before`, the number, then `after`, for each number from `first` up to `end` (not included).
+std::string numbered(std::size_t first, std::size_t end, std::string_view before,
+                     std::string_view after) {
+    std::string out;
+    for (std::size_t i = first; i < end; ++i)
+        out.append(before).append(std::to_string(i)).append(after);
+    return out;
+}
+
 std::string para(std::string_view content) {
     return "<p>" + std::string(content) + "</p>\n";
 }
@@ -190,22 +199,12 @@ void add_core_cases(Table& t) {
     // definitions, which any hashing must keep cheap.
     t.both(
         "many_reference_definitions_and_misses", 25000,
-        [](std::size_t n) {
-            std::string markdown;
-            for (std::size_t i = 0; i < n; ++i)
-                markdown += "[x" + std::to_string(i) + "]: /url\n\n[y]\n\n";
-            return markdown;
-        },
+        [](std::size_t n) { return numbered(0, n, "[x", "]: /url\n\n[y]\n\n"); },
         [](std::size_t n) { return exactly(repeat("<p>[y]</p>\n", n)); });
     // n - 1 definitions and n / 16 uses of a label none of them defines.
     t.both(
         "many_references_to_an_undefined_label", 80000,
-        [](std::size_t n) {
-            std::string markdown;
-            for (std::size_t i = 1; i < n; ++i)
-                markdown += "[" + std::to_string(i) + "]: u\n";
-            return markdown + repeat("[0] ", n / 16);
-        },
+        [](std::size_t n) { return numbered(1, n, "[", "]: u\n") + repeat("[0] ", n / 16); },
         [](std::size_t n) { return exactly(para(repeat("[0] ", n / 16 - 1) + "[0]")); });
     t.both(
         "nested_inlines", 20000,
@@ -432,12 +431,7 @@ void add_dialect_cases(Table& t) {
         return "<sup class=\"footnote-reference\"><a href=\"#" + label + "\">" + label +
                "</a></sup>";
     };
-    const auto references = [](std::size_t n) {
-        std::string markdown;
-        for (std::size_t i = 1; i <= n; ++i)
-            markdown += "[^" + std::to_string(i) + "]";
-        return markdown;
-    };
+    const auto references = [](std::size_t n) { return numbered(1, n + 1, "[^", "]"); };
     t.site("many_footnote_references", 20000, references, [reference](std::size_t n) {
         std::string html;
         for (std::size_t i = 1; i <= n; ++i)
@@ -447,10 +441,7 @@ void add_dialect_cases(Table& t) {
     t.site(
         "many_footnote_references_and_definitions", 20000,
         [references](std::size_t n) {
-            std::string definitions;
-            for (std::size_t i = 1; i <= n; ++i)
-                definitions += "[^" + std::to_string(i) + "]: d\n";
-            return references(n) + "\n\n" + definitions;
+            return references(n) + "\n\n" + numbered(1, n + 1, "[^", "]: d\n");
         },
         [reference](std::size_t n) {
             std::string html;
