@@ -21,7 +21,8 @@ namespace skelda::faults {
 namespace {
 
 // The colour sequences the build prints itself.
-const std::vector<std::string> COLOURS = {"\x1b[92m", "\x1b[93m", "\x1b[91m", "\x1b[0m"};
+const std::vector<std::string> COLOURS = {testing::GREEN, testing::YELLOW, testing::RED,
+                                          testing::RESET};
 
 // The first control character (C0 but the line feed, DEL, C1) of `text` once the build's own
 // colour sequences are taken out, as a description; empty when there is none.

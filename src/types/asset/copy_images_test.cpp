@@ -136,7 +136,7 @@ TEST_F(CopyImagesTest, LinksToFilesAreCopiedAsFilesLinksToFoldersAreNotEntered) 
 }
 
 std::string skipped(const std::string& path) {
-    return "\x1b[93mSkipped (lien hors des notes): " + path + "\x1b[0m\n";
+    return testing::yellow("Skipped (lien hors des notes): " + path) + "\n";
 }
 
 TEST_F(CopyImagesTest, LinksAreFollowedOnlyToFilesInsideTheNotesFolder) {
