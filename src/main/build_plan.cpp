@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -58,11 +59,16 @@ void mark_new_pages(BuildPlan& plan, const std::vector<std::string>& listed) {
     }
 }
 
-// The notes below `notes_root` in walk order: the regular files the walk keeps (see
-// is_note_candidate); folders it cannot read are passed over.
-std::vector<std::string> walk_notes(const std::string& notes_root) {
-    std::vector<std::string> paths;
-    Walk walk(notes_root);
+// A folder right below the notes root, with the number of notes the walk finds before it.
+struct TopFolder {
+    std::string path;
+    std::size_t notes_before;
+};
+
+// Adds to `notes` the notes among the items `walk` gives from here on: the regular files the
+// walk keeps (see is_note_candidate); folders it cannot read are passed over. With
+// `folders`, the folders are not gone into but added there.
+void add_notes(Walk& walk, std::vector<std::string>& notes, std::vector<TopFolder>* folders) {
     while (auto item = walk.next()) {
         if (item->is_error())
             continue;
@@ -70,10 +76,47 @@ std::vector<std::string> walk_notes(const std::string& notes_root) {
             walk.skip_directory();
             continue;
         }
-        if (item->type == FileType::regular)
-            paths.push_back(std::move(item->path));
+        if (item->type == FileType::regular) {
+            notes.push_back(std::move(item->path));
+        } else if (folders && item->type == FileType::directory) {
+            walk.skip_directory();
+            folders->push_back(TopFolder{std::move(item->path), notes.size()});
+        }
     }
-    return paths;
+}
+
+// The notes below `notes_root` in walk order (see add_notes). The folders right below the
+// root are walked on `threads` threads, each on one, and their notes put back in their place.
+std::vector<std::string> walk_notes(const std::string& notes_root, unsigned threads) {
+    std::vector<std::string> notes;
+    std::vector<TopFolder> folders;
+    Walk walk(notes_root);
+    // The root first: a folder, gone into (a note only if it is a note itself).
+    if (auto root = walk.next(); root && !root->is_error() && root->type == FileType::regular &&
+                                 is_note_candidate(root->path))
+        notes.push_back(std::move(root->path));
+    add_notes(walk, notes, &folders);
+    std::vector<std::string> root_notes = std::exchange(notes, {});
+    std::size_t root_notes_taken = 0;
+    const auto take_root_notes = [&](std::size_t up_to) {
+        for (; root_notes_taken < up_to; ++root_notes_taken)
+            notes.push_back(std::move(root_notes[root_notes_taken]));
+    };
+    run_in_order<std::vector<std::string>>(
+        OrderedWorkShape{folders.size(), threads, std::max<std::size_t>(folders.size(), 1)},
+        [&](std::size_t folder) {
+            std::vector<std::string> found;
+            Walk below = Walk::below(folders[folder].path);
+            add_notes(below, found, nullptr);
+            return found;
+        },
+        [&](std::size_t folder, std::vector<std::string>& found) {
+            take_root_notes(folders[folder].notes_before);
+            std::move(found.begin(), found.end(), std::back_inserter(notes));
+            return true;
+        });
+    take_root_notes(root_notes.size());
+    return notes;
 }
 
 // A note as the plan reads it: what the plan keeps and, for a published note of the obsidian
@@ -131,7 +174,7 @@ std::vector<std::string> BuildPlan::written_pages() const {
 BuildPlan plan_build(const std::string& notes_root, const std::string& output_dir,
                      const std::optional<std::vector<std::string>>& listed,
                      const TagPattern& tag_pattern, unsigned threads) {
-    const std::vector<std::string> paths = walk_notes(notes_root);
+    const std::vector<std::string> paths = walk_notes(notes_root, threads);
     BuildPlan plan;
     std::vector<IndexedNote> indexed;
     // Each note is read and looked at on any thread; the plan takes them in walk order and

@@ -28,6 +28,14 @@ bool is_dot_or_dot_dot(const char* name) {
 
 Walk::Walk(std::string root) : path_(std::move(root)) {}
 
+Walk Walk::below(std::string dir) {
+    Walk walk(std::move(dir));
+    walk.started_ = true;
+    walk.descend_pending_ = true;
+    walk.follow_root_ = false;
+    return walk;
+}
+
 std::optional<WalkItem> Walk::next() {
     if (!started_) {
         started_ = true;
@@ -87,7 +95,8 @@ std::optional<WalkItem> Walk::next() {
 std::optional<WalkItem> Walk::descend() {
     // Only the root may be reached through a symlink; a directory below it that has been
     // replaced by a link since it was listed is not entered.
-    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (stack_.empty() ? 0 : O_NOFOLLOW);
+    int flags =
+        O_RDONLY | O_DIRECTORY | O_CLOEXEC | (stack_.empty() && follow_root_ ? 0 : O_NOFOLLOW);
     int fd = ::open(path_.c_str(), flags);
     if (fd < 0)
         return WalkItem{path_, FileType::other, errno};

@@ -38,6 +38,13 @@ class Walk {
   public:
     explicit Walk(std::string root);
 
+    // A walk of what lies below `dir`, a directory that another walk listed (its path as
+    // that walk gave it): the same items, in the same order, as that walk gives after it
+    // when it goes into it; `dir` itself is not an item, and is not followed if it has been
+    // replaced by a symlink since. So the directories of one folder can be walked apart,
+    // on several threads, and their items put together again in the walk's order.
+    static Walk below(std::string dir);
+
     // The next item, or nothing once the whole tree has been delivered.
     std::optional<WalkItem> next();
 
@@ -64,6 +71,7 @@ class Walk {
     std::vector<Frame> stack_;
     bool started_ = false;
     bool descend_pending_ = false;
+    bool follow_root_ = true;
 };
 
 }  // namespace skelda

@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/files.hpp"
@@ -124,6 +125,44 @@ TEST_F(WalkTest, RootIsFollowedButLinksBelowItAreNot) {
         {root + "broken", FileType::symlink},
     };
     EXPECT_EQ(seen, expected);
+}
+
+using ItemFields = std::tuple<std::string, FileType, int>;
+
+TEST_F(WalkTest, AWalkBelowAListedFolderGivesWhatTheWholeWalkGivesAfterIt) {
+    for (const char* name : {"a.md", "sub/b.md", "sub/deeper/c.md", "sub/deeper/d", "other/e.md"}) {
+        folder(fs::path(name).parent_path().string());
+        file(name);
+    }
+    folder("sub/empty");
+    fs::create_symlink(dir_ + "/other", dir_ + "/sub/link");
+    const std::vector<WalkItem> whole = walk_all(dir_);
+    std::size_t folders = 0;
+    for (std::size_t i = 1; i < whole.size(); ++i) {
+        if (whole[i].type != FileType::directory)
+            continue;
+        ++folders;
+        std::vector<ItemFields> below;
+        Walk walk = Walk::below(whole[i].path);
+        while (auto item = walk.next())
+            below.emplace_back(item->path, item->type, item->error);
+        const std::string prefix = whole[i].path + "/";
+        std::vector<ItemFields> after;
+        for (std::size_t j = i + 1; j < whole.size() && whole[j].path.starts_with(prefix); ++j)
+            after.emplace_back(whole[j].path, whole[j].type, whole[j].error);
+        EXPECT_EQ(below, after) << whole[i].path;
+    }
+    EXPECT_EQ(folders, 4u);
+
+    // A folder swapped for a link to another folder after the listing is not followed.
+    fs::remove_all(dir_ + "/sub");
+    fs::create_symlink(dir_ + "/other", dir_ + "/sub");
+    Walk walk = Walk::below(dir_ + "/sub");
+    auto item = walk.next();
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->is_error());
+    EXPECT_EQ(item->path, dir_ + "/sub");
+    EXPECT_FALSE(walk.next());
 }
 
 TEST_F(WalkTest, ARootThatIsAFileIsTheOnlyItem) {

@@ -1,0 +1,69 @@
+#include "main/build_plan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "main/build.hpp"
+#include "support/temp_dir.hpp"
+#include "types/walk.hpp"
+
+namespace skelda {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The notes of `root` as one walk of the whole tree gives them.
+std::vector<std::string> notes_of_one_walk(const std::string& root) {
+    std::vector<std::string> notes;
+    Walk walk(root);
+    while (auto item = walk.next()) {
+        if (item->is_error())
+            continue;
+        if (!is_note_candidate(item->path)) {
+            walk.skip_directory();
+            continue;
+        }
+        if (item->type == FileType::regular)
+            notes.push_back(item->path);
+    }
+    return notes;
+}
+
+TEST(BuildPlan, NotesComeInTheOrderOfOneWalkOnAnyNumberOfThreads) {
+    // Notes at the root between folders, folders within folders, a folder named like a
+    // note, an empty folder, a link to a folder and pictures: the plan walks the folders
+    // right below the root apart, and must put their notes back where one walk finds them.
+    testing::TempDir dir{"plan"};
+    const std::string root = dir.path() + "/notes/";
+    for (const std::string name :
+         {"a.md", "b.md", "PNJ/Grom.md", "PNJ/Nains/Thorin.md", "PNJ/Nains/Balin.md",
+          "Lieux.md/x.md", "Lieux/Port.md", "Vide/.keep", "images/carte.png", "z.md",
+          "Lieux/Sous/Cave.md"}) {
+        fs::create_directories(fs::path(root + name).parent_path());
+        std::ofstream(root + name) << "Texte.\n";
+    }
+    for (int i = 0; i < 40; ++i) {
+        fs::create_directories(root + "Dossier " + std::to_string(i));
+        std::ofstream(root + "Dossier " + std::to_string(i) + "/Note.md") << "Texte.\n";
+        std::ofstream(root + "Note " + std::to_string(i) + ".md") << "Texte.\n";
+    }
+    fs::create_directory_symlink(root + "PNJ", root + "Lien");
+
+    const std::vector<std::string> expected = notes_of_one_walk(root);
+    ASSERT_EQ(expected.size(), 89u);
+    for (unsigned threads : {1u, 2u, 8u}) {
+        const BuildPlan plan = plan_build(root, dir.path() + "/site/", std::vector<std::string>{},
+                                          TagPattern(), threads);
+        std::vector<std::string> planned;
+        for (const PlannedNote& note : plan.notes)
+            planned.push_back(note.path);
+        EXPECT_EQ(planned, expected) << threads << " threads";
+    }
+}
+
+}  // namespace
+}  // namespace skelda
