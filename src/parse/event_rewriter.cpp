@@ -506,9 +506,11 @@ void EventRewriter::rewrite_obsidian_text(MdEvent& event) {
     if (in_heading_) {
         heading_text_ += text;
         event = empty_text();
-    } else if (!in_code_block_ && !in_metadata_ && links_open_ == 0 &&
-               tag_matcher_.contains_tag(text)) {
-        raw_html(event, text_with_tag_links(text, tag_matcher_));
+    } else if (!in_code_block_ && !in_metadata_ && links_open_ == 0) {
+        // One search finds the tags and tells whether there are any.
+        const std::vector<std::string_view> tags = tag_matcher_.find_all(text);
+        if (!tags.empty())
+            raw_html(event, text_with_tag_links(text, tags));
     }
 }
 
@@ -578,7 +580,9 @@ bool EventRewriter::rewrite_indexed_wiki_link(MdEvent& event) {
         link_text_ = wiki_link_shown_text(link.target);
         link_text_shown_ = false;
     }
-    raw_html(event, popover_link_opening(note_link_href(*linked, page_note_path_), link.title));
+    returned_.clear();
+    append_note_link_opening(returned_, *linked, page_note_path_, link.title);
+    event = MdEvent::of(EventKind::RawHtml, returned_);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "parse/tag_matcher.hpp"
 
@@ -16,5 +17,8 @@ std::string inline_tag_link(std::string_view tag);
 // `text` as HTML, escaped, with every tag the matcher finds in it written as its
 // inline_tag_link.
 std::string text_with_tag_links(std::string_view text, const TagMatcher& tag_matcher);
+
+// The same for the tags the matcher found in `text` (TagMatcher::find_all).
+std::string text_with_tag_links(std::string_view text, const std::vector<std::string_view>& tags);
 
 }  // namespace skelda

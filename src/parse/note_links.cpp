@@ -64,8 +64,13 @@ bool ends_with_note_extension(std::string_view path) {
 
 }  // namespace
 
-std::string note_link_href(const LinkedNote& linked, std::string_view page_note_path) {
-    std::string href;
+namespace {
+
+constexpr std::string_view POPOVER_OPENING = "<a href=\"";
+constexpr std::string_view POPOVER_MIDDLE = "\" class=\"popover-trigger\" title=\"";
+
+void append_note_link_href(std::string& href, const LinkedNote& linked,
+                           std::string_view page_note_path) {
     const bool same_note = linked.note_path == page_note_path;
     if (!same_note || linked.fragment.empty())
         append_name_href(href, page_href(linked.page_name));
@@ -73,20 +78,34 @@ std::string note_link_href(const LinkedNote& linked, std::string_view page_note_
         href += '#';
         append_name_href(href, anchor_of(linked.fragment));
     }
+}
+
+}  // namespace
+
+std::string note_link_href(const LinkedNote& linked, std::string_view page_note_path) {
+    std::string href;
+    append_note_link_href(href, linked, page_note_path);
     return href;
 }
 
 std::string popover_link_opening(std::string_view href, std::string_view title) {
-    constexpr std::string_view OPENING = "<a href=\"";
-    constexpr std::string_view MIDDLE = "\" class=\"popover-trigger\" title=\"";
     std::string html;
-    html.reserve(OPENING.size() + href.size() + MIDDLE.size() + title.size() + 2);
-    html += OPENING;
+    html.reserve(POPOVER_OPENING.size() + href.size() + POPOVER_MIDDLE.size() + title.size() + 2);
+    html += POPOVER_OPENING;
     html += href;
-    html += MIDDLE;
+    html += POPOVER_MIDDLE;
     append_name_text(html, title);
     html += "\">";
     return html;
+}
+
+void append_note_link_opening(std::string& html, const LinkedNote& linked,
+                              std::string_view page_note_path, std::string_view title) {
+    html += POPOVER_OPENING;
+    append_note_link_href(html, linked, page_note_path);
+    html += POPOVER_MIDDLE;
+    append_name_text(html, title);
+    html += "\">";
 }
 
 std::string wiki_link_shown_text(std::string_view target) {

@@ -22,6 +22,10 @@ std::string note_link_href(const LinkedNote& linked, std::string_view page_note_
 // title `title`, as wiki links are written.
 std::string popover_link_opening(std::string_view href, std::string_view title);
 
+// Appends popover_link_opening(note_link_href(linked, page_note_path), title) to `html`.
+void append_note_link_opening(std::string& html, const LinkedNote& linked,
+                              std::string_view page_note_path, std::string_view title);
+
 // What a wiki link to `target` without display text shows: the target with each "#" of a
 // heading or block path written " > " ("Note#Heading": "Note > Heading"), a block's id
 // without its "^" ("Note#^id": "Note > id"), and a link within the note ("#Heading")
