@@ -163,21 +163,21 @@ Result<void> write_rendered_page(const std::string& output_dir, const PlannedNot
     return write_planned_page(output_dir, planned, *outcome.rendered.page);
 }
 
-// Adds a note whose page is written to the tag index's map.
-void add_published(const PlannedNote& planned, NoteOutcome& outcome, TagMap& tags) {
+// Adds a note whose page is written to the tag index.
+void add_published(const PlannedNote& planned, NoteOutcome& outcome, TagIndex& tags) {
     Note& note = **outcome.note;
     // Only a page name other than the note's own is kept for the tag index.
     if (planned.page_name != page_file_name(note.path))
         note.page_name = planned.page_name;
     note.tags = std::move(outcome.rendered.tags);
-    add_to_tag_map(note, tags);
+    tags.add(note);
 }
 
 bool lacks_room(const Error& error) {
     return error.message == os_error_message(ENOSPC) || error.message == os_error_message(EDQUOT);
 }
 
-// The published notes' pages, each after its lines; returns the tag index's map of them.
+// The published notes' pages, each after its lines; returns the tag index of them.
 // Notes are read and rendered on `threads` threads, a few at a time each, and handed over in
 // walk order to this one, which prints their lines and keeps their pages, so the console and
 // the site are exactly those of a loop that reads, renders and writes one note after the
@@ -187,10 +187,10 @@ bool lacks_room(const Error& error) {
 // room while pages of later notes are written ahead is written again once they are taken
 // back, as a build on one thread would have had that room. The pages a wiki link finds are
 // known from the plan, so the order in which they are written plays no part in them.
-Result<TagMap> build_notes(const BuildPlan& plan, const BuildContext& context,
-                           std::ostream& console, unsigned threads) {
+Result<TagIndex> build_notes(const BuildPlan& plan, const BuildContext& context,
+                             std::ostream& console, unsigned threads) {
     const std::string& output_dir = context.pages.output_dir();
-    TagMap tags;
+    TagIndex tags;
     Result<void> written;
     std::size_t first = 0;  // the first note not handled yet
     std::optional<NoteOutcome> write_again;
@@ -312,7 +312,7 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
 
     // With no published note (every note skipped while an earlier build left the campaign
     // page), the tag index is written without sections.
-    return write_tags_page(*tags, output_dir);
+    return tags->write(output_dir);
 }
 
 }  // namespace skelda

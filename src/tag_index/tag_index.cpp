@@ -3,6 +3,7 @@
 #include <string>
 
 #include "notejdr/post.hpp"
+#include "site/page_names.hpp"
 #include "types/file.hpp"
 #include "types/path.hpp"
 
@@ -34,21 +35,31 @@ std::string index_title(const Note& note) {
 
 TagMap build_tag_map(const std::vector<Note>& published_notes) {
     TagMap map;
-    for (const Note& note : published_notes)
-        add_to_tag_map(note, map);
+    for (const Note& note : published_notes) {
+        if (note.tags.empty())
+            continue;
+        const std::string title = index_title(note);
+        for (const std::string& tag : note.tags)
+            map[tag].push_back(IndexEntry{title, note.path, note.page_name});
+    }
     return map;
 }
 
-void add_to_tag_map(const Note& note, TagMap& map) {
-    if (note.tags.empty())
-        return;
-    const std::string title = index_title(note);
-    for (const std::string& tag : note.tags)
-        map[tag].push_back(IndexEntry{title, note.path, note.page_name});
+Result<void> write_tags_page(const TagMap& tags, std::string_view output_dir) {
+    return write_file_atomically(path_in_dir(output_dir, TAGS_PAGE_NAME), render_tag_index(tags));
 }
 
-Result<void> write_tags_page(const TagMap& tags, std::string_view output_dir) {
-    return write_file_atomically(path_in_dir(output_dir, "tags.html"), render_tag_index(tags));
+void TagIndex::add(const Note& note) {
+    if (note.tags.empty())
+        return;
+    const std::string line =
+        tag_index_line(IndexEntry{index_title(note), note.path, note.page_name});
+    for (const std::string& tag : note.tags)
+        lines_[tag] += line;
+}
+
+Result<void> TagIndex::write(std::string_view output_dir) const {
+    return write_file_atomically(path_in_dir(output_dir, TAGS_PAGE_NAME), render_tag_lines(lines_));
 }
 
 }  // namespace skelda

@@ -19,14 +19,24 @@ namespace skelda {
 // whose content was already released are fine.
 TagMap build_tag_map(const std::vector<Note>& published_notes);
 
-// Adds the published note `note` to `map`, after the notes added before it: what
-// build_tag_map does for each note, for a build that publishes one note at a time.
-void add_to_tag_map(const Note& note, TagMap& map);
-
 // Renders the tag index of `tags` and writes it to "tags.html" in `output_dir`, replacing
 // an earlier one whole (through a temporary file renamed over it). Returns the operating
 // system's error of the write. A note whose file name is not valid UTF-8 is linked under
 // that name with U+FFFD in place of the invalid bytes.
 Result<void> write_tags_page(const TagMap& tags, std::string_view output_dir);
+
+// The tag index of a build that publishes one note at a time: a note's line is written when
+// the note is added, so that the page at the end only puts the lines together.
+class TagIndex {
+  public:
+    // Adds the published note `note` after the notes added before it, as build_tag_map does.
+    void add(const Note& note);
+
+    // Writes "tags.html" as write_tags_page writes the tag map of the notes added.
+    Result<void> write(std::string_view output_dir) const;
+
+  private:
+    TagLines lines_;
+};
 
 }  // namespace skelda

@@ -129,6 +129,28 @@ TEST_F(TagsPageTest, SectionsListTheNotePages) {
               1);
 }
 
+TEST_F(TagsPageTest, IndexBuiltOneNoteAtATimeIsThePageOfTheWholeMap) {
+    Note renamed = published("/n/b/<i>.md", {"#lieu", "#pnj"});
+    renamed.page_name = "<i> (b).html";
+    const std::vector<std::vector<Note>> builds = {
+        {},
+        {published("/n/Sans.md", {})},
+        {published("/n/Lieux/Taverne.md", {"#lieu", "#Page", "#lieu"}),
+         published("/n/Notes.md.md", {"#pnj", "#lieu"}), published("/n/Caf\xE9.md", {"#lieu"}),
+         renamed, published("/n/Lieux/Taverne.md", {"#\xC3\xA9t\xC3\xA9", "#pnj"})},
+    };
+    for (const std::vector<Note>& notes : builds) {
+        ASSERT_TRUE(write_tags_page(build_tag_map(notes), dir_));
+        const std::string whole = read_file(dir_ + "tags.html").value_or("");
+        TagIndex index;
+        for (const Note& note : notes)
+            index.add(note);
+        ASSERT_TRUE(index.write(dir_));
+        EXPECT_EQ(read_file(dir_ + "tags.html").value_or("(none)"), whole)
+            << notes.size() << " notes";
+    }
+}
+
 TEST_F(TagsPageTest, WriteErrorsAreTheOperatingSystemsOwn) {
     auto missing = write_tags_page({}, dir_ + "absent/");
     ASSERT_FALSE(missing);

@@ -263,9 +263,8 @@ struct Renderer {
     }
 };
 
-// About what a tag's heading and an entry's line take on the tag index page.
+// About what a tag's heading takes on the tag index page, beside its lines.
 constexpr std::size_t INDEX_BYTES_PER_TAG = 512;
-constexpr std::size_t INDEX_BYTES_PER_ENTRY = 64;
 
 // The lines of the tag index by entry: a note stands under each of its tags with the same
 // line, which is written once.
@@ -273,11 +272,8 @@ class IndexLines {
   public:
     std::string_view line(const IndexEntry& entry) {
         auto [at, added] = lines_.try_emplace(Key{entry.title, entry.path, entry.page_name});
-        if (added) {
-            append_index_entry(
-                entry.page_name.empty() ? index_href(entry.path) : page_name_href(entry.page_name),
-                entry.title, at->second);
-        }
+        if (added)
+            at->second = tag_index_line(entry);
         return at->second;
     }
 
@@ -301,21 +297,38 @@ std::string render(const Template& value, std::ostream& console) {
     return std::visit(Renderer{console}, value);
 }
 
+std::string tag_index_line(const IndexEntry& entry) {
+    std::string line;
+    append_index_entry(
+        entry.page_name.empty() ? index_href(entry.path) : page_name_href(entry.page_name),
+        entry.title, line);
+    return line;
+}
+
 std::string render_tag_index(const TagMap& tags) {
+    IndexLines lines;
+    TagLines tag_lines;
+    for (const auto& [tag, entries] : tags) {
+        std::string& under_tag = tag_lines[tag];
+        for (const IndexEntry& entry : entries)
+            under_tag += lines.line(entry);
+    }
+    return render_tag_lines(tag_lines);
+}
+
+std::string render_tag_lines(const TagLines& tag_lines) {
     std::ostringstream unused_console;  // only side notes print
     const Renderer renderer{unused_console};
-    IndexLines lines;
     std::string body = "<div id=tagpage>";
-    // Room for every line at once: a growing page of megabytes would be copied many times.
-    std::size_t entries = 0;
-    for (const auto& [tag, tag_entries] : tags)
-        entries += tag_entries.size();
-    body.reserve(tags.size() * INDEX_BYTES_PER_TAG + entries * INDEX_BYTES_PER_ENTRY);
-    for (const auto& [tag, entries] : tags) {
+    // Room for the whole page at once: a growing page of megabytes would be copied many times.
+    std::size_t bytes = 0;
+    for (const auto& [tag, lines] : tag_lines)
+        bytes += INDEX_BYTES_PER_TAG + lines.size();
+    body.reserve(bytes);
+    for (const auto& [tag, lines] : tag_lines) {
         body += renderer(Tag{tag});
         body += "<ul>";
-        for (const IndexEntry& entry : entries)
-            body += lines.line(entry);
+        body += lines;
         body += "</ul>";
     }
     body += "</div>";

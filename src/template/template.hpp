@@ -112,6 +112,13 @@ std::string render(const Template& value, std::ostream& console);
 // The tag index page: for each tag, its tag link and the list of its notes, in a Page.
 std::string render_tag_index(const TagMap& tags);
 
+// The same page built one note at a time: a note's line on the tag index (the same under
+// each of its tags), and the page from each tag's lines, one after the other, the tags in
+// the order of their bytes.
+std::string tag_index_line(const IndexEntry& entry);
+using TagLines = std::map<std::string, std::string>;
+std::string render_tag_lines(const TagLines& tag_lines);
+
 // The page of one note: a Page holding the post block (the post template filled with the
 // post's values), written in one pass without the post block's own copy.
 std::string render_post_page(const Post& post);
