@@ -16,18 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The notes of `root` as one walk of the whole tree gives them.
+// The notes of `root` as one walk of the whole tree gives them: every folder is a candidate
+// and is gone into, so the notes are the regular files that are candidates.
 std::vector<std::string> notes_of_one_walk(const std::string& root) {
     std::vector<std::string> notes;
     Walk walk(root);
-    while (auto item = walk.next()) {
-        if (item->is_error())
-            continue;
-        if (!is_note_candidate(item->path)) {
-            walk.skip_directory();
-            continue;
-        }
-        if (item->type == FileType::regular)
+    for (auto item = walk.next(); item; item = walk.next()) {
+        if (!item->is_error() && item->type == FileType::regular && is_note_candidate(item->path))
             notes.push_back(item->path);
     }
     return notes;
