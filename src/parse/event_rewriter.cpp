@@ -148,7 +148,14 @@ bool shows_nothing(const MdEvent& event) {
 // before an embed and opened again after it only when more text follows. A paragraph that
 // holds nothing but embeds is never written.
 void EventRewriter::place_paragraph_open(MdEvent& event) {
-    place_in_paragraph(event);
+    // Most events come outside paragraphs or once the paragraph is written: they stay as
+    // they are, unless they open or close a paragraph or follow an embedded note.
+    const bool stays =
+        !embed_in_paragraph_ &&
+        (paragraph_open_ == ParagraphOpen::None || paragraph_open_ == ParagraphOpen::Written) &&
+        !is_open(event, Element::Paragraph) && !is_close(event, Element::Paragraph);
+    if (!stays)
+        place_in_paragraph(event);
     if (event.kind == EventKind::RawHtml || event.kind == EventKind::Text) {
         if (!event.text.empty())
             line_ended_ = event.text.back() == '\n';
@@ -211,7 +218,11 @@ bool EventRewriter::rewrite_next(MdEvent& event) {
     }
     if (obsidian_ && !in_query_block_ && !in_embed_)
         close_query_gap(event);
-    if (obsidian_ && take_obsidian_event(event))
+    // Only an open, a code span, or an event inside a query block or an embed can be taken.
+    if (obsidian_ &&
+        (in_query_block_ || in_embed_ || event.kind == EventKind::Open ||
+         event.kind == EventKind::CodeSpan) &&
+        take_obsidian_event(event))
         return true;
     if (event.kind == EventKind::Open || event.kind == EventKind::Close)
         follow_text_context(event);
