@@ -18,8 +18,9 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-bool same_heading(std::string_view one, std::string_view other) {
-    return fold_name(trimmed(one)) == fold_name(trimmed(other));
+// A heading's text as find_section compares it: folded, without blanks around.
+std::string heading_key(std::string_view text) {
+    return fold_name(trimmed(text));
 }
 
 bool is_open_heading(const MdEvent& event) {
@@ -47,6 +48,7 @@ std::optional<SectionBounds> find_section(std::string_view markdown, MarkdownOpt
     bool in_heading = false;
     int level = 0;
     std::string text;
+    const std::string wanted = heading_key(heading);
     while (events.next(event)) {
         if (event.kind == EventKind::Text && event.text == HIDE_MARKER)
             break;
@@ -64,7 +66,7 @@ std::optional<SectionBounds> find_section(std::string_view markdown, MarkdownOpt
         } else if (in_heading && event.kind == EventKind::Close &&
                    event.element == Element::Heading) {
             in_heading = false;
-            if (same_heading(text, heading)) {
+            if (heading_key(text) == wanted) {
                 found = SectionBounds{headings, 0, text};
                 found_level = level;
             }

@@ -517,8 +517,10 @@ void EventRewriter::rewrite_obsidian_text(MdEvent& event) {
     if (in_heading_) {
         heading_text_ += text;
         event = empty_text();
-    } else if (!in_code_block_ && !in_metadata_ && links_open_ == 0) {
-        // One search finds the tags and tells whether there are any.
+    } else if (!in_code_block_ && !in_metadata_ && links_open_ == 0 &&
+               text.find('#') != std::string_view::npos) {
+        // One search finds the tags and tells whether there are any; every tag starts with
+        // "#", which most texts do not hold.
         const std::vector<std::string_view> tags = tag_matcher_.find_all(text);
         if (!tags.empty())
             raw_html(event, text_with_tag_links(text, tags));
