@@ -282,33 +282,25 @@ void NoteIndex::index_names() {
 }
 
 void NoteIndex::assign_distinct_page_names() {
-    // Most vaults give every note a page name of its own: nothing to do then.
-    {
-        NameTable pages(notes_.size());
-        bool shared = false;
-        for (std::uint32_t id = 0; id < notes_.size() && !shared; ++id) {
-            shared = pages.first(notes_[id].page_name_) != NONE;
-            pages.add(notes_[id].page_name_, id);
-        }
-        if (!shared)
-            return;
-    }
-    std::unordered_map<std::string, Ids> sharing;
-    std::unordered_set<std::string> taken;
-    for (std::uint32_t id = 0; id < notes_.size(); ++id) {
-        sharing[notes_[id].page_name_].push_back(id);
-        taken.insert(notes_[id].page_name_);
-    }
+    NameTable pages(notes_.size());
+    for (std::uint32_t id = 0; id < notes_.size(); ++id)
+        pages.add(notes_[id].page_name_, id);
+    // The names given so far; the notes keep theirs until every group has its names, so that
+    // the table's views stay valid.
+    std::unordered_set<std::string> given;
+    std::vector<std::pair<std::uint32_t, std::string>> renamed;
+    const auto taken = [&](const std::string& page) {
+        return pages.first(page) != NONE || given.contains(page);
+    };
     // Groups in the order of their first note, so that numbered names come out the same
     // whatever the hashing.
-    std::vector<Ids*> groups;
-    for (std::uint32_t id = 0; id < notes_.size(); ++id) {
-        Ids& group = sharing[notes_[id].page_name_];
-        if (group.size() > 1 && group.front() == id)
-            groups.push_back(&group);
-    }
-    for (Ids* group_pointer : groups) {
-        Ids group = *group_pointer;
+    for (std::uint32_t first_id = 0; first_id < notes_.size(); ++first_id) {
+        const std::uint32_t first = pages.first(notes_[first_id].page_name_);
+        if (pages.note(first) != first_id || pages.next(first) == NONE)
+            continue;
+        Ids group;
+        for (std::uint32_t entry = first; entry != NONE; entry = pages.next(entry))
+            group.push_back(pages.note(entry));
         std::unordered_map<std::uint32_t, std::vector<std::string_view>> folders_by_id;
         for (const std::uint32_t id : group)
             folders_by_id.emplace(id, folders_of(notes_[id].relative()));
@@ -319,8 +311,8 @@ void NoteIndex::assign_distinct_page_names() {
             return std::make_tuple(folders_of_note(a).size(), std::string_view(notes_[a].path_)) <
                    std::make_tuple(folders_of_note(b).size(), std::string_view(notes_[b].path_));
         });
-        const std::string base = notes_[group.front()].page_name_;
-        const std::string_view stem = std::string_view(base).substr(
+        const std::string_view base = notes_[group.front()].page_name_;
+        const std::string_view stem = base.substr(
             0, ends_with(base, PAGE_EXTENSION) ? base.size() - PAGE_EXTENSION.size() : base.size());
         // Whether another note of the group has `folder` at `up` folders above its file.
         const auto shared_at = [&](std::uint32_t self, std::size_t up, std::string_view folder) {
@@ -343,12 +335,14 @@ void NoteIndex::assign_distinct_page_names() {
             }
             const std::string named = std::string(stem) + " (" + std::string(folder) + ")";
             std::string page = named + std::string(PAGE_EXTENSION);
-            for (unsigned number = 2; taken.contains(page); ++number)
+            for (unsigned number = 2; taken(page); ++number)
                 page = named + " " + std::to_string(number) + std::string(PAGE_EXTENSION);
-            taken.insert(page);
-            notes_[id].page_name_ = std::move(page);
+            given.insert(page);
+            renamed.emplace_back(id, std::move(page));
         }
     }
+    for (auto& [id, page] : renamed)
+        notes_[id].page_name_ = std::move(page);
 }
 
 std::optional<std::uint32_t> NoteIndex::note_at(std::string_view path) const {
