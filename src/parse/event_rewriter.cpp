@@ -147,7 +147,7 @@ bool shows_nothing(const MdEvent& event) {
 // until something else than embeds and blanks comes, the paragraph written so far is closed
 // before an embed and opened again after it only when more text follows. A paragraph that
 // holds nothing but embeds is never written.
-void EventRewriter::place_paragraph_open(MdEvent& event) {
+inline void EventRewriter::place_paragraph_open(MdEvent& event) {
     // Most events come outside paragraphs or once the paragraph is written: they stay as
     // they are, unless they open or close a paragraph or follow an embedded note.
     const bool stays =
@@ -390,7 +390,7 @@ bool starts_a_line(const MdEvent& event) {
 
 // An inline query left out of a sentence takes one of the blanks around it with it: the text
 // after it loses its first blank when a blank (or the start of a line) comes before it.
-void EventRewriter::close_query_gap(MdEvent& event) {
+inline void EventRewriter::close_query_gap(MdEvent& event) {
     if (event.kind == EventKind::CodeSpan && is_inline_query(event.text)) {
         drop_blank_ = blank_before_;
         return;
