@@ -1,5 +1,6 @@
 #include "markdown/detail/block_scan.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "markdown/detail/limits.hpp"
@@ -40,7 +41,7 @@ bool contains_nocase(std::string_view s, std::string_view needle) {
     return false;
 }
 
-// Kind 6 tag names, sorted, lower case.
+// Kind 6 tag names, sorted (they are searched by halves), lower case.
 constexpr std::array<std::string_view, 62> BLOCK_TAG_NAMES = {
     "address",  "article",  "aside",    "base",       "basefont", "blockquote", "body",   "caption",
     "center",   "col",      "colgroup", "dd",         "details",  "dialog",     "dir",    "div",
@@ -50,6 +51,7 @@ constexpr std::array<std::string_view, 62> BLOCK_TAG_NAMES = {
     "menu",     "menuitem", "nav",      "noframes",   "ol",       "optgroup",   "option", "p",
     "param",    "search",   "section",  "summary",    "table",    "tbody",      "td",     "tfoot",
     "th",       "thead",    "title",    "tr",         "track",    "ul"};
+static_assert(std::is_sorted(BLOCK_TAG_NAMES.begin(), BLOCK_TAG_NAMES.end()));
 
 bool is_block_tag_name(std::string_view name) {
     // Longest block tag name is "blockquote"/"figcaption" (10 bytes).
@@ -59,11 +61,7 @@ bool is_block_tag_name(std::string_view name) {
     for (std::size_t i = 0; i < name.size(); ++i)
         lower[i] = to_lower_ascii(name[i]);
     std::string_view key(lower, name.size());
-    for (std::string_view tag : BLOCK_TAG_NAMES) {
-        if (tag == key)
-            return true;
-    }
-    return false;
+    return std::binary_search(BLOCK_TAG_NAMES.begin(), BLOCK_TAG_NAMES.end(), key);
 }
 
 // Length of a tag name at the start of `s` (a letter, then letters, digits, hyphens), or 0.
