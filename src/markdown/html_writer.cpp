@@ -77,8 +77,11 @@ class OutputBuffer {
 // The same two calls straight onto a string, for the escapers called from outside.
 struct StringOutput {
     std::string& text;
-    void append(const char* data, std::size_t size) { text.append(data, size); }
-    void append(std::string_view view) { text.append(view); }
+    void append(const char* data, std::size_t size) {
+        if (size != 0)  // an empty view may have no bytes at all to copy from
+            text.append(data, size);
+    }
+    void append(std::string_view view) { append(view.data(), view.size()); }
     void push_back(char c) { text.push_back(c); }
 };
 
