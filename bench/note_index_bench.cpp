@@ -46,16 +46,21 @@ std::vector<skelda::VaultNote> vault() {
     return notes;
 }
 
-void BM_MakeIndex(benchmark::State& state) {
-    const std::vector<skelda::VaultNote> notes = vault();
+// Times making the index from a copy of `notes` (VaultNote or IndexedNote), made untimed.
+template <typename Note>
+void time_making(benchmark::State& state, const std::vector<Note>& notes) {
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<skelda::VaultNote> copy = notes;
+        std::vector<Note> copy = notes;
         state.ResumeTiming();
         skelda::NoteIndex index(ROOT, std::move(copy));
         benchmark::DoNotOptimize(index.size());
     }
     state.SetItemsProcessed(state.iterations() * NOTES);
+}
+
+void BM_MakeIndex(benchmark::State& state) {
+    time_making(state, vault());
 }
 BENCHMARK(BM_MakeIndex)->Unit(benchmark::kMillisecond);
 
@@ -64,14 +69,7 @@ void BM_GatherIndexedNotes(benchmark::State& state) {
     std::vector<skelda::IndexedNote> indexed;
     for (skelda::VaultNote& note : vault())
         indexed.emplace_back(ROOT, std::move(note));
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<skelda::IndexedNote> copy = indexed;
-        state.ResumeTiming();
-        skelda::NoteIndex index(ROOT, std::move(copy));
-        benchmark::DoNotOptimize(index.size());
-    }
-    state.SetItemsProcessed(state.iterations() * NOTES);
+    time_making(state, indexed);
 }
 BENCHMARK(BM_GatherIndexedNotes)->Unit(benchmark::kMillisecond);
 
