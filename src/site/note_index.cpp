@@ -170,12 +170,14 @@ std::string fold_name(std::string_view text) {
     const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
     const auto size = static_cast<utf8proc_ssize_t>(text.size());
     // A name's characters fit on the stack: decomposed once there, then composed and
-    // written back as UTF-8 in place, as utf8proc_map does in a buffer it allocates.
+    // written back as UTF-8 in place, as utf8proc_map does in a buffer it allocates. The
+    // UTF-8 takes at most four bytes a character, and a zero byte follows it: one character
+    // less than the buffer holds leaves room for it.
     std::array<utf8proc_int32_t, 256> characters;
     const utf8proc_ssize_t decomposed = utf8proc_decompose_custom(
         bytes, size, characters.data(), static_cast<utf8proc_ssize_t>(characters.size()), OPTIONS,
         nullptr, nullptr);
-    if (decomposed >= 0 && decomposed <= static_cast<utf8proc_ssize_t>(characters.size())) {
+    if (decomposed >= 0 && decomposed < static_cast<utf8proc_ssize_t>(characters.size())) {
         const utf8proc_ssize_t length = utf8proc_reencode(characters.data(), decomposed, OPTIONS);
         if (length < 0)
             return std::string(text);

@@ -193,5 +193,23 @@ TEST(NoteIndex, NamesAreFoldedForCaseAndComposition) {
     EXPECT_EQ(fold_name("a\xFF"), "a\xFF");  // invalid UTF-8 kept
 }
 
+// Names of any length fold alike, short or long, however many characters they decompose
+// into ("É" into two, a four-byte character into one).
+TEST(NoteIndex, LongNamesFoldLikeShortOnes) {
+    const auto repeated = [](std::string_view text, std::size_t times) {
+        std::string out;
+        for (std::size_t i = 0; i < times; ++i)
+            out += text;
+        return out;
+    };
+    for (const std::size_t times : {1u, 127u, 128u, 200u, 255u, 256u, 600u}) {
+        EXPECT_EQ(fold_name(repeated("\xC3\x89", times)), repeated("\xC3\xA9", times)) << times;
+        EXPECT_EQ(fold_name(repeated("\xF0\x9F\x98\x80", times)),
+                  repeated("\xF0\x9F\x98\x80", times))
+            << times;
+        EXPECT_EQ(fold_name(repeated("Ab", times)), repeated("ab", times)) << times;
+    }
+}
+
 }  // namespace
 }  // namespace skelda
