@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -43,37 +42,29 @@ constexpr mode_t OUTPUT_DIR_MODE = 0755;
 // too few on a loaded machine), few enough that the pages held stay a handful.
 constexpr unsigned PAGES_IN_FLIGHT_PER_THREAD = 8;
 
-// The pages named ahead of their turn and not kept or taken back yet, counted from before
-// their writing starts: while there are any, they take room on the disk that a build on one
-// thread would not have taken.
-using PagesWrittenAhead = std::atomic<std::size_t>;
-
 // A new page that the thread which rendered it wrote and named before the page's turn came:
 // its name is removed again unless the page is kept when its turn comes, so that a build that
 // stops at a note leaves no page of a later note.
 class PageNamedAhead {
   public:
-    PageNamedAhead(std::string path, PagesWrittenAhead& count)
-        : path_(std::move(path)), count_(&count) {}
+    explicit PageNamedAhead(std::string path) : path_(std::move(path)) {}
     PageNamedAhead(PageNamedAhead&& other) noexcept
-        : path_(std::move(other.path_)), count_(std::exchange(other.count_, nullptr)) {}
+        : path_(std::move(other.path_)), held_(std::exchange(other.held_, false)) {}
     PageNamedAhead& operator=(PageNamedAhead&& other) noexcept {
         std::swap(path_, other.path_);
-        std::swap(count_, other.count_);
+        std::swap(held_, other.held_);
         return *this;
     }
     ~PageNamedAhead() {
-        if (count_) {
+        if (held_)
             ::unlink(path_.c_str());
-            --*count_;
-        }
     }
 
-    void keep() { --*std::exchange(count_, nullptr); }
+    void keep() { held_ = false; }
 
   private:
     std::string path_;
-    PagesWrittenAhead* count_;
+    bool held_ = true;
 };
 
 // What the threads make of one planned note: nothing for a note the plan keeps for the game
@@ -89,21 +80,18 @@ struct NoteOutcome {
 // Writes a new page under its name ahead of its turn; nothing when the system refuses, or
 // something has that name already: the page's turn then writes it the ordinary way.
 std::optional<PageNamedAhead> name_page_ahead(const std::string& output_dir,
-                                              const PlannedNote& planned, std::string_view page,
-                                              PagesWrittenAhead& written_ahead) {
-    ++written_ahead;
-    auto unnamed = UnnamedFile::write(output_dir, page);
+                                              const PlannedNote& planned, std::string_view page) {
     std::string path = path_in_dir(output_dir, planned.page_name);
+    auto unnamed = UnnamedFile::write(output_dir, page);
     if (unnamed && unnamed->name(path))
-        return PageNamedAhead(std::move(path), written_ahead);
-    --written_ahead;
+        return PageNamedAhead(std::move(path));
     return std::nullopt;
 }
 
-// Reads and renders a planned note; with `written_ahead`, also writes its page under its
-// name when the page is new. The note's text is released here, on the thread that read it.
+// Reads and renders a planned note; with `name_ahead`, also writes its page under its name
+// when the page is new. The note's text is released here, on the thread that read it.
 NoteOutcome render_planned_note(const BuildContext& context, const PlannedNote& planned,
-                                PagesWrittenAhead* written_ahead) {
+                                bool name_ahead) {
     NoteOutcome outcome;
     if (!planned.published)
         return outcome;
@@ -113,9 +101,9 @@ NoteOutcome render_planned_note(const BuildContext& context, const PlannedNote& 
     outcome.rendered = render_note(context, **outcome.note);
     std::string().swap((*outcome.note)->content);
     outcome.has_page = outcome.rendered.page.has_value();
-    if (written_ahead && planned.new_page && outcome.has_page) {
-        outcome.named_page = name_page_ahead(context.pages.output_dir(), planned,
-                                             *outcome.rendered.page, *written_ahead);
+    if (name_ahead && planned.new_page && outcome.has_page) {
+        outcome.named_page =
+            name_page_ahead(context.pages.output_dir(), planned, *outcome.rendered.page);
         if (outcome.named_page)
             outcome.rendered.page.reset();
     }
@@ -184,8 +172,8 @@ bool lacks_room(const Error& error) {
 // other. On several threads, a new page is written and named by the thread that rendered it,
 // which spreads the naming of thousands of files in one folder over every core; a page of a
 // note past the one where the build stops is taken back, so none is left. A page that lacks
-// room while pages of later notes are written ahead is written again once they are taken
-// back, as a build on one thread would have had that room. The pages a wiki link finds are
+// room on several threads is written again once the pages of later notes are taken back,
+// as a build on one thread would have had the room they took. The pages a wiki link finds are
 // known from the plan, so the order in which they are written plays no part in them.
 Result<TagIndex> build_notes(const BuildPlan& plan, const BuildContext& context,
                              std::ostream& console, unsigned threads) {
@@ -195,14 +183,12 @@ Result<TagIndex> build_notes(const BuildPlan& plan, const BuildContext& context,
     std::size_t first = 0;  // the first note not handled yet
     std::optional<NoteOutcome> write_again;
     do {
-        PagesWrittenAhead written_ahead = 0;
         write_again.reset();
         first += run_in_order<NoteOutcome>(
             OrderedWorkShape{plan.notes.size() - first, threads,
                              threads * PAGES_IN_FLIGHT_PER_THREAD},
             [&](std::size_t item) {
-                return render_planned_note(context, plan.notes[first + item],
-                                           threads > 1 ? &written_ahead : nullptr);
+                return render_planned_note(context, plan.notes[first + item], threads > 1);
             },
             [&](std::size_t item, NoteOutcome& outcome) {
                 const PlannedNote& planned = plan.notes[first + item];
@@ -214,7 +200,9 @@ Result<TagIndex> build_notes(const BuildPlan& plan, const BuildContext& context,
                 if (!*has_page)
                     return true;
                 written = write_rendered_page(output_dir, planned, outcome);
-                if (!written && lacks_room(written.error()) && written_ahead > 0) {
+                // On several threads, pages of later notes may have taken the room: the
+                // page is written again once they are taken back.
+                if (!written && lacks_room(written.error()) && threads > 1) {
                     write_again = std::move(outcome);
                     return false;
                 }
