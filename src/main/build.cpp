@@ -24,6 +24,7 @@
 #include "types/ordered_work.hpp"
 #include "types/path.hpp"
 #include "types/unnamed_file.hpp"
+#include "types/walk.hpp"
 
 namespace skelda {
 namespace {
@@ -225,12 +226,68 @@ Result<TagIndex> build_notes(const BuildPlan& plan, const BuildContext& context,
     return tags;
 }
 
-// Writes the stylesheet and the fonts, then copies the notes' pictures (their lines go to
-// `console`); stops at the first failure.
-Result<void> copy_assets_and_pictures(const BuildPaths& paths, std::ostream& console) {
+// Writes the stylesheet and the fonts, then copies the pictures of `images_dir` (their lines
+// go to `console`); stops at the first failure.
+Result<void> copy_assets_and_pictures(const BuildPaths& paths, const std::string& images_dir,
+                                      std::ostream& console) {
     if (auto written = write_assets(paths.output_dir); !written)
         return written;
-    return copy_images(paths.notes_root, paths.notes_root + "images/", paths.output_dir, console);
+    return copy_images(paths.notes_root, images_dir, paths.output_dir, console);
+}
+
+// Whether the pictures folder holds an entry whose copy would be a page: one whose name ends
+// in ".html".
+bool pictures_hold_pages(const std::string& images_dir) {
+    Walk walk(images_dir);
+    while (auto item = walk.next()) {
+        if (!item->is_error() && item->path.ends_with(".html"))
+            return true;
+    }
+    return false;
+}
+
+// What the build knows before it renders a note: the output directory's entries once the
+// assets and pictures are there (nothing when it cannot be listed), and the plan.
+struct Prepared {
+    std::optional<std::vector<std::string>> listed;
+    BuildPlan plan;
+};
+
+// Writes the assets, copies the pictures and plans the build. Only this build writes into the
+// output directory from here on: the pages it holds once the assets and pictures are there,
+// and those the build writes, are all that wiki links can find. On several threads the assets
+// and pictures are copied while the notes are planned, which only reads them, and the
+// directory is listed before: the stylesheet and the fonts are never pages, and the pictures
+// are copied first when one of them would be (an HTML file among them). Their lines are then
+// held and come before the notes', as if one came after the other.
+Result<Prepared> copy_and_plan(const BuildPaths& paths, const TagPattern& tag_pattern,
+                               unsigned threads, std::ostream& console) {
+    const auto list_output_dir = [&]() -> std::optional<std::vector<std::string>> {
+        if (auto names = list_directory(paths.output_dir))
+            return std::move(*names);
+        return std::nullopt;
+    };
+    const std::string images_dir = paths.notes_root + "images/";
+    if (threads > 1 && !pictures_hold_pages(images_dir)) {
+        auto listed = list_output_dir();
+        std::ostringstream picture_lines;
+        Result<void> copied;
+        std::optional<BuildPlan> plan;
+        {
+            const std::jthread copier(
+                [&] { copied = copy_assets_and_pictures(paths, images_dir, picture_lines); });
+            plan = plan_build(paths.notes_root, paths.output_dir, listed, tag_pattern, threads);
+        }
+        console << picture_lines.view();
+        if (!copied)
+            return std::unexpected(std::move(copied.error()));
+        return Prepared{std::move(listed), std::move(*plan)};
+    }
+    if (auto copied = copy_assets_and_pictures(paths, images_dir, console); !copied)
+        return std::unexpected(std::move(copied.error()));
+    auto listed = list_output_dir();
+    BuildPlan plan = plan_build(paths.notes_root, paths.output_dir, listed, tag_pattern, threads);
+    return Prepared{std::move(listed), std::move(plan)};
 }
 
 }  // namespace
@@ -257,39 +314,18 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
     if (!lock)
         return std::unexpected(std::move(lock.error()));
 
-    // Only this build writes into the directory from here on: the pages it holds now and
-    // those the build writes are all that wiki links can find. The stylesheet, the fonts and
-    // the pictures that the build writes first are never pages.
-    std::optional<std::vector<std::string>> listed;
-    if (auto names = list_directory(output_dir))
-        listed = std::move(*names);
     TagPattern tag_pattern(style);
-    // On several threads, the assets and pictures are copied while the notes are planned,
-    // which only reads them; the pictures' lines are then held and come before the notes',
-    // as if one came after the other.
-    std::ostringstream picture_lines;
-    Result<void> copied;
-    std::optional<BuildPlan> plan;
-    {
-        std::jthread copier;
-        if (threads > 1)
-            copier = std::jthread([&] { copied = copy_assets_and_pictures(paths, picture_lines); });
-        else
-            copied = copy_assets_and_pictures(paths, console);
-        // On one thread a failed copy leaves nothing to plan for.
-        if (threads > 1 || copied)
-            plan = plan_build(paths.notes_root, output_dir, listed, tag_pattern, threads);
-    }
-    console << picture_lines.view();
-    if (!copied)
-        return copied;
+    auto prepared = copy_and_plan(paths, tag_pattern, threads, console);
+    if (!prepared)
+        return std::unexpected(std::move(prepared.error()));
+    auto& [listed, plan] = *prepared;
     // Notes of the obsidian style link to and embed the published notes of the plan's index.
     const bool obsidian = tag_pattern.style() == NotesStyle::Obsidian;
-    const IndexedEmbeds embeds(plan->note_index);
-    const BuildContext context{
-        std::move(tag_pattern), SitePages(output_dir, std::move(listed), plan->written_pages()),
-        obsidian ? &embeds : nullptr, obsidian ? &plan->note_index : nullptr};
-    auto tags = build_notes(*plan, context, console, threads);
+    const IndexedEmbeds embeds(plan.note_index);
+    const BuildContext context{std::move(tag_pattern),
+                               SitePages(output_dir, std::move(listed), plan.written_pages()),
+                               obsidian ? &embeds : nullptr, obsidian ? &plan.note_index : nullptr};
+    auto tags = build_notes(plan, context, console, threads);
     if (!tags)
         return std::unexpected(std::move(tags.error()));
 

@@ -217,6 +217,12 @@ TEST(ParallelBuild, SameSiteConsoleAndErrorOnAnyNumberOfThreads) {
                    [](const std::string& root) {
                        write_text(root + "PNJ/Illisible.md", "Caf\xE9 cr\xE8me [[index]]\n");
                    })},
+        {"a generated campaign whose pictures hold an HTML file, which a link finds",
+         generated(120,
+                   [](const std::string& root) {
+                       write_text(root + "images/Plan secret.html", "<p>plan</p>");
+                       write_text(root + "PNJ/Espion.md", "Il a vu le [[Plan secret]].\n");
+                   })},
         {"a generated campaign whose campaign page is the game master's",
          generated(120,
                    [](const std::string& root) {
