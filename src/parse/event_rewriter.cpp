@@ -362,10 +362,9 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-bool opens_or_closes_inline(const MdEvent& event) {
-    if (event.kind != EventKind::Open && event.kind != EventKind::Close)
-        return false;
-    switch (event.element) {
+// The elements that lie within a line of text.
+bool is_inline(Element element) {
+    switch (element) {
         case Element::Link:
         case Element::Image:
         case Element::Emphasis:
@@ -378,6 +377,11 @@ bool opens_or_closes_inline(const MdEvent& event) {
         default:
             return false;
     }
+}
+
+bool opens_or_closes_inline(const MdEvent& event) {
+    return (event.kind == EventKind::Open || event.kind == EventKind::Close) &&
+           is_inline(event.element);
 }
 
 // After these, a blank at the start of the text that follows shows nothing.
@@ -456,33 +460,26 @@ std::string EventRewriter::note_embed_html() {
 
 void EventRewriter::follow_text_context(const MdEvent& event) {
     const bool open = event.kind == EventKind::Open;
+    const int step = open ? 1 : -1;
     switch (event.element) {
         case Element::CodeBlock:
             in_code_block_ = open;
-            break;
+            return;
         case Element::MetadataBlock:
             in_metadata_ = open;
-            break;
+            return;
         case Element::Paragraph:
             in_paragraph_ = open;
-            break;
+            return;
         case Element::Link:
         case Element::Image:
-            links_open_ += open ? 1 : -1;
-            inline_open_ += open ? 1 : -1;
-            break;
-        case Element::Emphasis:
-        case Element::Strong:
-        case Element::Strikethrough:
-        case Element::Superscript:
-        case Element::Subscript:
-        case Element::Highlight:
-        case Element::CalloutTitle:
-            inline_open_ += open ? 1 : -1;
+            links_open_ += step;
             break;
         default:
             break;
     }
+    if (is_inline(event.element) || event.element == Element::CalloutTitle)
+        inline_open_ += step;
 }
 
 void EventRewriter::rewrite_text(MdEvent& event) {
