@@ -9,9 +9,9 @@
 # The corpora default to three, each made when missing: build/corpus.md (synthetic campaign
 # notes and the CommonMark examples, bench/gen_corpus.py), build/corpus-packages.md (the
 # Markdown files of the installed packages, bench/gather_corpora.py) and
-# build/corpus-spec-prose.md (the CommonMark specification's prose, repeated). The release
-# build goes to $BUILD_DIR (default build/release). Missing tools are installed with
-# apt-get: cmark, cmark-gfm, hyperfine, libmd4c-dev, libmd4c-html0-dev. Last, the start-up
+# build/corpus-commonmark-prose.md (the prose of the CommonMark reference document,
+# repeated). The release build goes to $BUILD_DIR (default build/release). Missing tools are
+# installed with apt-get: cmark, cmark-gfm, hyperfine, libmd4c-dev, libmd4c-html0-dev. Last, the start-up
 # on an empty input (standard input from /dev/null) of skelda-md, cmark, cmark-gfm and the md4c
 # driver, started directly by hyperfine (-N), twice in opposite orders: what a run on one
 # small file pays.
@@ -23,7 +23,7 @@ runs=${RUNS:-10}
 if [ $# -gt 0 ]; then
   corpora=("$@")
 else
-  corpora=(build/corpus.md build/corpus-packages.md build/corpus-spec-prose.md)
+  corpora=(build/corpus.md build/corpus-packages.md build/corpus-commonmark-prose.md)
 fi
 
 bash scripts/install-deps --only cmark cmark-gfm hyperfine libmd4c-dev libmd4c-html0-dev
@@ -37,7 +37,7 @@ make_corpus() {
   case "$1" in
     build/corpus.md) python3 bench/gen_corpus.py "$1" ;;
     build/corpus-packages.md) python3 bench/gather_corpora.py packages "$1" ;;
-    build/corpus-spec-prose.md) python3 bench/gather_corpora.py spec-prose "$1" ;;
+    build/corpus-commonmark-prose.md) python3 bench/gather_corpora.py commonmark-prose "$1" ;;
     *) echo "no such corpus: $1" >&2; exit 1 ;;
   esac
 }

@@ -2,7 +2,7 @@
 """Writes benchmark corpora of Markdown that nobody on this project wrote.
 
     python3 bench/gather_corpora.py packages OUTPUT [--max-mb 20]
-    python3 bench/gather_corpora.py spec-prose OUTPUT [--size-mb 10]
+    python3 bench/gather_corpora.py commonmark-prose OUTPUT [--size-mb 10]
 
 packages: every Markdown file (*.md, *.markdown, and their .gz forms) that the installed
 Debian packages put under /usr/share, /usr/lib, /usr/src and /usr/include, read in the order
@@ -11,8 +11,9 @@ of their paths, each content once (copies installed by several packages count on
 document of a larger site would. The result depends on what the machine has installed: the
 script prints how many files and bytes it took.
 
-spec-prose: the prose of the CommonMark specification (tests/data/commonmark-spec-0.31.2.txt
-without its example blocks), repeated up to --size-mb megabytes.
+commonmark-prose: the prose of the CommonMark reference document 0.31.2
+(tests/data/commonmark-0.31.2.txt.gz, kept compressed as it was published, without its example
+blocks), repeated up to --size-mb megabytes.
 """
 import argparse
 import gzip
@@ -23,7 +24,7 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PACKAGE_ROOTS = ["/usr/share", "/usr/lib", "/usr/src", "/usr/include"]
 SUFFIXES = (".md", ".markdown", ".md.gz", ".markdown.gz")
-SPEC = os.path.join(ROOT, "tests", "data", "commonmark-spec-0.31.2.txt")
+COMMONMARK_TEXT = os.path.join(ROOT, "tests", "data", "commonmark-0.31.2.txt.gz")
 EXAMPLE_FENCE = "`" * 32
 
 
@@ -76,10 +77,10 @@ def gather_packages(output, max_bytes):
     return total
 
 
-def spec_prose():
+def commonmark_prose():
     lines = []
     in_example = False
-    with open(SPEC, encoding="utf-8") as f:
+    with gzip.open(COMMONMARK_TEXT, "rt", encoding="utf-8") as f:
         for line in f:
             if line.startswith(EXAMPLE_FENCE):
                 in_example = not in_example
@@ -89,8 +90,8 @@ def spec_prose():
     return "".join(lines).encode("utf-8")
 
 
-def write_spec_prose(output, size_bytes):
-    prose = spec_prose()
+def write_commonmark_prose(output, size_bytes):
+    prose = commonmark_prose()
     with open(output, "wb") as out:
         written = 0
         while written < size_bytes:
@@ -102,7 +103,7 @@ def write_spec_prose(output, size_bytes):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("kind", choices=["packages", "spec-prose"])
+    parser.add_argument("kind", choices=["packages", "commonmark-prose"])
     parser.add_argument("output")
     parser.add_argument("--max-mb", type=float, default=20)
     parser.add_argument("--size-mb", type=float, default=10)
@@ -110,7 +111,7 @@ def main():
     if args.kind == "packages":
         gather_packages(args.output, int(args.max_mb * 1e6))
     else:
-        write_spec_prose(args.output, int(args.size_mb * 1e6))
+        write_commonmark_prose(args.output, int(args.size_mb * 1e6))
 
 
 if __name__ == "__main__":

@@ -24,7 +24,7 @@ namespace {
 
 struct Example {
     std::string source;  // the data file
-    std::string file;    // pulldown-cmark: the stem of its spec file
+    std::string file;    // pulldown-cmark: the stem of its example file
     int number = 0;
     std::string section;
     std::string markdown;
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(CommonMark, CommonMarkExample,
                          ::testing::ValuesIn(load_examples("commonmark-0.31.2.json")),
                          example_name);
 
-// The GFM spec's extension sections, in GitHub's extension set.
+// The extension sections of GitHub Flavored Markdown, in GitHub's extension set.
 // Examples of the two GFM extensions this engine does not have.
 const char* gfm_skip_reason(int number) {
     if (number >= 621 && number <= 631) {
@@ -149,9 +149,9 @@ const char* gfm_skip_reason(int number) {
     return nullptr;
 }
 
-// The GFM spec writes a column's alignment as an align attribute and leaves out the body of
-// a table without rows; this writer's forms differ there by design (a style attribute, an
-// empty body). Applied to both normalised texts so the structure is still compared.
+// GitHub Flavored Markdown's examples write a column's alignment as an align attribute and
+// leave out the body of a table without rows; this writer's forms differ there by design (a style
+// attribute, an empty body). Applied to both normalised texts so the structure is still compared.
 std::string with_dialect_table_forms(std::string html) {
     const std::pair<std::string_view, std::string_view> forms[] = {
         {" align=\"left\"", " style=\"text-align: left\""},
