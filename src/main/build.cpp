@@ -226,12 +226,25 @@ Result<TagIndex> build_notes(const BuildPlan& plan, const BuildContext& context,
     return tags;
 }
 
+bool is_missing(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
 // Writes the stylesheet and the fonts, then copies the pictures of `images_dir` (their lines
-// go to `console`); stops at the first failure.
+// go to `console`); stops at the first failure. Notes kept in Obsidian keep their pictures
+// and documents anywhere in the vault: those are copied first, and a vault without a pictures
+// folder is no error.
 Result<void> copy_assets_and_pictures(const BuildPaths& paths, const std::string& images_dir,
-                                      std::ostream& console) {
+                                      NotesStyle style, std::ostream& console) {
     if (auto written = write_assets(paths.output_dir); !written)
         return written;
+    if (style == NotesStyle::Obsidian) {
+        if (auto copied = copy_attachments(paths.notes_root, paths.output_dir, console); !copied)
+            return copied;
+        if (is_missing(images_dir))
+            return {};
+    }
     return copy_images(paths.notes_root, images_dir, paths.output_dir, console);
 }
 
@@ -268,14 +281,16 @@ Result<Prepared> copy_and_plan(const BuildPaths& paths, const TagPattern& tag_pa
         return std::nullopt;
     };
     const std::string images_dir = paths.notes_root + "images/";
+    const NotesStyle style = tag_pattern.style();
     if (threads > 1 && !pictures_hold_pages(images_dir)) {
         auto listed = list_output_dir();
         std::ostringstream picture_lines;
         Result<void> copied;
         std::optional<BuildPlan> plan;
         {
-            const std::jthread copier(
-                [&] { copied = copy_assets_and_pictures(paths, images_dir, picture_lines); });
+            const std::jthread copier([&] {
+                copied = copy_assets_and_pictures(paths, images_dir, style, picture_lines);
+            });
             plan = plan_build(paths.notes_root, paths.output_dir, listed, tag_pattern, threads);
         }
         console << picture_lines.view();
@@ -283,7 +298,7 @@ Result<Prepared> copy_and_plan(const BuildPaths& paths, const TagPattern& tag_pa
             return std::unexpected(std::move(copied.error()));
         return Prepared{std::move(listed), std::move(*plan)};
     }
-    if (auto copied = copy_assets_and_pictures(paths, images_dir, console); !copied)
+    if (auto copied = copy_assets_and_pictures(paths, images_dir, style, console); !copied)
         return std::unexpected(std::move(copied.error()));
     auto listed = list_output_dir();
     BuildPlan plan = plan_build(paths.notes_root, paths.output_dir, listed, tag_pattern, threads);

@@ -709,5 +709,27 @@ TEST(Build, ObsidianVaultNotesOfOneNameFrontMatterAndLinksToNotes) {
     EXPECT_EQ(tags.find("Brouillon"), std::string::npos);
 }
 
+TEST(Build, ObsidianVaultWithoutPicturesFolderShowsPicturesKeptBesideTheNotes) {
+    // A vault keeps its pictures where Obsidian put them, with no pictures folder.
+    Campaign c;
+    fs::remove(c.notes + "images");
+    c.note("Une aventure de Vastmoor.md", "![[Grom portrait.png|200]] ![[regles.pdf]]\n");
+    c.note("Assets/Grom portrait.png", "PNG");
+    c.note("Règles/regles.pdf", "PDF");
+
+    auto built = c.build(NotesStyle::Obsidian);
+    ASSERT_TRUE(built) << built.error().message;
+    EXPECT_EQ(c.output_files(),
+              with_embedded({"index.html", "tags.html", "Grom portrait.png", "regles.pdf"}));
+    const std::string index = c.page("index.html");
+    EXPECT_NE(index.find("<img src=\"Grom portrait.png\""), std::string::npos) << index;
+    EXPECT_NE(index.find("<a href=\"regles.pdf\">"), std::string::npos) << index;
+    // The default style still wants its pictures folder.
+    Campaign skelda;
+    fs::remove(skelda.notes + "images");
+    skelda.note("Une aventure de Vastmoor.md", "Texte.\n");
+    EXPECT_FALSE(skelda.build());
+}
+
 }  // namespace
 }  // namespace skelda

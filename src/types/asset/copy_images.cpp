@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "types/attachment.hpp"
 #include "types/console_text.hpp"
 #include "types/file.hpp"
 #include "types/path.hpp"
@@ -204,6 +205,49 @@ PictureSource source_of(const NotesFolder& notes, const std::string& images_rela
     return source;
 }
 
+// Copies one regular file, or link to a file, that a walk listed at `item.path`, whose part
+// below the walk's root (of `root_length` bytes) lies at `relative_prefix` + that part below
+// the notes folder; passes over what is not to be copied, with the yellow line for a link
+// that leads outside.
+Result<void> copy_walked_file(const NotesFolder& notes, const std::string& relative_prefix,
+                              const WalkItem& item, std::size_t root_length,
+                              const std::string& output_text, std::ostream& console) {
+    const PictureSource source = source_of(notes, relative_prefix, item, root_length);
+    if (!source.relative && !source.outside)
+        return {};
+    OpenedPicture picture;
+    if (source.relative)
+        picture = open_below(notes, *source.relative);
+    if (source.outside || picture.link_on_the_way) {
+        console << YELLOW << "Skipped (lien hors des notes): " << console_text(item.path) << RESET
+                << "\n";
+        return {};
+    }
+    if (picture.absent)
+        return {};
+    std::string destination =
+        output_text + to_utf8_lossy(last_path_component(item.path).value_or(item.path));
+    console << GREEN << "Copie image " << console_text(item.path) << " - "
+            << console_text(destination) << RESET << "\n";
+    if (picture.error != 0)
+        return std::unexpected(os_error(picture.error));
+    const int in = picture.fd.fd;
+    return write_file_atomically(
+        destination, [in](int out) { return copy_content(in, out); }, PICTURE_MODE);
+}
+
+Result<void> walk_error(const WalkItem& item) {
+    std::string system_message = os_error_message(item.error);
+    return std::unexpected(
+        Error{"IO error for operation on " + to_utf8_lossy(item.path) + ": " + system_message,
+              {system_message}});
+}
+
+bool is_hidden(const std::string& path) {
+    const std::optional<std::string_view> name = last_path_component(path);
+    return name && name->starts_with('.');
+}
+
 }  // namespace
 
 Result<void> copy_images(std::string_view notes_root, std::string_view images_dir,
@@ -213,12 +257,8 @@ Result<void> copy_images(std::string_view notes_root, std::string_view images_di
     std::optional<NotesFolder> notes;
     std::string images_relative;  // the pictures folder below the notes folder, with its "/"
     while (auto item = walk.next()) {
-        if (item->is_error()) {
-            std::string system_message = os_error_message(item->error);
-            return std::unexpected(Error{
-                "IO error for operation on " + to_utf8_lossy(item->path) + ": " + system_message,
-                {system_message}});
-        }
+        if (item->is_error())
+            return walk_error(*item);
         if (!notes) {
             // The pictures folder itself, which the walk follows if it is a link: it must
             // lie inside the notes folder like everything copied from it.
@@ -236,28 +276,45 @@ Result<void> copy_images(std::string_view notes_root, std::string_view images_di
             images_relative = relative->empty() ? std::string() : *relative + "/";
             continue;
         }
-        const PictureSource source = source_of(*notes, images_relative, *item, images_dir.size());
-        if (!source.relative && !source.outside)
-            continue;
-        OpenedPicture picture;
-        if (source.relative)
-            picture = open_below(*notes, *source.relative);
-        if (source.outside || picture.link_on_the_way) {
-            console << YELLOW << "Skipped (lien hors des notes): " << console_text(item->path)
-                    << RESET << "\n";
+        if (auto copied = copy_walked_file(*notes, images_relative, *item, images_dir.size(),
+                                           output_text, console);
+            !copied)
+            return copied;
+    }
+    return {};
+}
+
+Result<void> copy_attachments(std::string_view notes_root, std::string_view output_dir,
+                              std::ostream& console) {
+    const std::string output_text = to_utf8_lossy(output_dir);
+    const std::string images_dir = std::string(notes_root) + "images";
+    // An output directory inside the notes folder holds copies already.
+    const std::string_view output_folder =
+        output_dir.ends_with('/') ? output_dir.substr(0, output_dir.size() - 1) : output_dir;
+    Walk walk{std::string(notes_root)};
+    std::optional<NotesFolder> notes;
+    while (auto item = walk.next()) {
+        if (!notes) {
+            if (item->is_error())
+                return walk_error(*item);
+            auto opened = open_notes_folder(notes_root);
+            if (!opened)
+                return std::unexpected(std::move(opened.error()));
+            notes = std::move(*opened);
             continue;
         }
-        if (picture.absent)
+        // Folders that cannot be read are passed over, as the walk of the notes does.
+        if (item->is_error())
             continue;
-        std::string destination =
-            output_text + to_utf8_lossy(last_path_component(item->path).value_or(item->path));
-        console << GREEN << "Copie image " << console_text(item->path) << " - "
-                << console_text(destination) << RESET << "\n";
-        if (picture.error != 0)
-            return std::unexpected(os_error(picture.error));
-        const int in = picture.fd.fd;
-        if (auto copied = write_file_atomically(
-                destination, [in](int out) { return copy_content(in, out); }, PICTURE_MODE);
+        if (item->type == FileType::directory) {
+            if (is_hidden(item->path) || item->path == images_dir || item->path == output_folder)
+                walk.skip_directory();
+            continue;
+        }
+        if (is_hidden(item->path) || !is_attachment(item->path))
+            continue;
+        if (auto copied =
+                copy_walked_file(*notes, "", *item, notes_root.size(), output_text, console);
             !copied)
             return copied;
     }

@@ -30,4 +30,13 @@ namespace skelda {
 Result<void> copy_images(std::string_view notes_root, std::string_view images_dir,
                          std::string_view output_dir, std::ostream& console);
 
+// The attachments of notes kept in Obsidian (see is_attachment), wherever they lie below
+// `notes_root`, copied flat to `output_dir` as copy_images copies the pictures, with the same
+// lines and the same care for links. The pictures folder `notes_root` + "images/" is left to
+// copy_images; hidden files and folders (".obsidian", ".trash"), the output directory when it
+// lies inside, and sub-folders that cannot be read are passed over. A missing notes folder is the
+// walk error copy_images gives.
+Result<void> copy_attachments(std::string_view notes_root, std::string_view output_dir,
+                              std::ostream& console);
+
 }  // namespace skelda

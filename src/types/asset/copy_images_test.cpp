@@ -282,5 +282,44 @@ TEST_F(CopyImagesTest, UnreadableSubFolderStopsTheCopy) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// Notes kept in Obsidian hold their pictures and documents in any folder.
+TEST_F(CopyImagesTest, AttachmentsAnywhereInTheNotesLandFlatOutsideHiddenFolders) {
+    const std::string notes = base_ + "/";
+    picture("carte.png", "IMAGES");  // the pictures folder is copy_images' own
+    for (const auto& [relative, content] : std::vector<std::pair<std::string, std::string>>{
+             {"Assets/Portraits/Grom portrait.PNG", "GROM"},
+             {"Lieux/blason.svg", "SVG"},
+             {"Règles/regles.pdf", "PDF"},
+             {"Sons/cloche.mp3", "MP3"},
+             {"Lieux/Port.md", "a note"},
+             {"Lieux/Plan.canvas", "the game master's board"},
+             {"Lieux/.cache.png", "hidden"},
+             {".obsidian/icon.png", "settings"},
+             {".trash/ancienne carte.png", "deleted"}}) {
+        fs::create_directories(fs::path(notes + relative).parent_path());
+        ASSERT_TRUE(write_file(notes + relative, content));
+    }
+    ASSERT_TRUE(copy_attachments(notes, out_, console_));
+    EXPECT_EQ(output_names(), (std::set<std::string>{"Grom portrait.PNG", "blason.svg",
+                                                     "regles.pdf", "cloche.mp3"}));
+    EXPECT_EQ(*read_file(out_ + "regles.pdf"), "PDF");
+    const std::string printed = console_.str();
+    EXPECT_NE(printed.find(line(notes + "Règles/regles.pdf", out_ + "regles.pdf")),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 4);
+}
+
+TEST_F(CopyImagesTest, AttachmentLinkedFromOutsideTheNotesIsPassedOver) {
+    const std::string notes = base_ + "/";
+    testing::TempDir outside{"outside"};
+    ASSERT_TRUE(write_file(outside.path() + "/secret.png", "S"));
+    fs::create_directories(notes + "Assets");
+    fs::create_symlink(outside.path() + "/secret.png", notes + "Assets/lien.png");
+    ASSERT_TRUE(copy_attachments(notes, out_, console_));
+    EXPECT_TRUE(output_names().empty());
+    EXPECT_EQ(console_.str(), skipped(notes + "Assets/lien.png"));
+}
+
 }  // namespace
 }  // namespace skelda
