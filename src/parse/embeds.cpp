@@ -81,14 +81,19 @@ std::string picture_embed_html(std::string_view target, std::string_view display
     return html;
 }
 
-std::string file_embed_html(std::string_view target, std::string_view display) {
+std::string file_link_opening(std::string_view target) {
     const std::size_t hash = target.find('#');
-    const std::string_view name = file_name_of(target.substr(0, hash));
     std::string html = "<a href=\"";
-    append_name_href(html, name);
+    append_name_href(html, file_name_of(target.substr(0, hash)));
     if (hash != std::string_view::npos)
         append_written_url(html, target.substr(hash));
     html += "\">";
+    return html;
+}
+
+std::string file_embed_html(std::string_view target, std::string_view display) {
+    const std::string_view name = file_name_of(target.substr(0, target.find('#')));
+    std::string html = file_link_opening(target);
     append_name_text(html, display.empty() ? name : display);
     html += "</a>";
     return html;

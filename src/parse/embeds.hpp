@@ -25,6 +25,10 @@ EmbedKind embed_kind(std::string_view target);
 // there is none).
 std::string picture_embed_html(std::string_view target, std::string_view display);
 
+// The opening tag of a link to the copied file `target` (its file name, with the "#" part
+// kept).
+std::string file_link_opening(std::string_view target);
+
 // A link to the copied file `target` (its file name, with the "#" part kept): the display
 // text, or the file name, as its text.
 std::string file_embed_html(std::string_view target, std::string_view display);

@@ -13,6 +13,7 @@
 #include "parse/query_blocks.hpp"
 #include "site/page_names.hpp"
 #include "template/html_names.hpp"
+#include "types/attachment.hpp"
 #include "types/console_text.hpp"
 
 namespace skelda {
@@ -251,6 +252,8 @@ bool EventRewriter::rewrite_next(MdEvent& event) {
                     }
                     break;
                 case Element::Image: {
+                    if (note_index_ != nullptr && is_written_link(event.link().kind))
+                        give_attachment_its_address(event);
                     const LinkData& image = event.link();
                     if (image.kind == LinkKind::WikiLinkWithDisplay) {
                         in_wiki_image_ = true;
@@ -629,8 +632,10 @@ void EventRewriter::rewrite_bracketed_note_file(MdEvent& event) {
 void EventRewriter::rewrite_note_file_link(MdEvent& event) {
     const LinkData& link = event.link();
     const std::optional<std::string> file = note_file_target(link.target);
-    if (!file)
+    if (!file) {
+        rewrite_other_local_link(event);
         return;
+    }
     if (const std::optional<LinkedNote> linked = note_index_->resolve_relative(*file, note_path_)) {
         raw_html(event, popover_link_opening(note_link_href(*linked, page_note_path_), link.title));
         return;
@@ -641,11 +646,42 @@ void EventRewriter::rewrite_note_file_link(MdEvent& event) {
     event = MdEvent::of(EventKind::Text, returned_);
 }
 
+// A Markdown link that names no note file: a note named without ".md", as Obsidian finds it
+// ("[la tour](Tour%20Grise)"), or an attachment by its path, which is copied flat. Any
+// other link stays as written, without a warning.
+void EventRewriter::rewrite_other_local_link(MdEvent& event) {
+    const LinkData& link = event.link();
+    if (const std::optional<std::string> note = extensionless_note_target(link.target)) {
+        if (const std::optional<LinkedNote> linked =
+                note_index_->resolve_relative(*note, note_path_))
+            raw_html(event,
+                     popover_link_opening(note_link_href(*linked, page_note_path_), link.title));
+        return;
+    }
+    give_attachment_its_address(event);
+}
+
+// An attachment named by its path ("../Assets/carte.png") is copied next to the pages: its
+// address is its file name.
+void EventRewriter::give_attachment_its_address(MdEvent& event) {
+    LinkData& link = std::get<LinkData>(event.data);
+    if (const std::optional<std::string_view> address = attachment_address(link.target)) {
+        attachment_address_ = *address;
+        link.target = attachment_address_;
+    }
+}
+
 void EventRewriter::rewrite_wiki_link(MdEvent& event) {
     if (note_index_ != nullptr && rewrite_indexed_wiki_link(event))
         return;
     const LinkData& link = event.link();
     const std::string_view target = link.target;
+    // "[[regles.pdf|les règles]]" links the copied file, as its embed does.
+    if (note_index_ != nullptr && embed_kind(target) != EmbedKind::Note &&
+        is_attachment(target.substr(0, target.find('#')))) {
+        raw_html(event, file_link_opening(target));
+        return;
+    }
     page_name_.assign(target).append(".html");
     if (pages_.has(page_name_)) {
         // The campaign page is renamed "index.html" at the end of the build: link it there.

@@ -109,6 +109,8 @@ class EventRewriter final : public EventSource {
     bool rewrite_indexed_wiki_link(MdEvent& event);
     void rewrite_note_file_link(MdEvent& event);
     void rewrite_bracketed_note_file(MdEvent& event);
+    void rewrite_other_local_link(MdEvent& event);
+    void give_attachment_its_address(MdEvent& event);
     void show_link_text(MdEvent& event);
     void close_figure(MdEvent& event);
     void give_wiki_image_its_address(MdEvent& event);
@@ -126,8 +128,9 @@ class EventRewriter final : public EventSource {
     std::string_view note_path_;
     std::string_view page_note_path_;
 
-    std::string returned_;   // storage of the last returned text that the rewriter built
-    std::string page_name_;  // the page file name of the last wiki-link target
+    std::string returned_;            // storage of the last returned text that the rewriter built
+    std::string page_name_;           // the page file name of the last wiki-link target
+    std::string attachment_address_;  // the address of the last link to an attachment
 
     bool hidden_ = false;
     bool in_code_block_ = false;

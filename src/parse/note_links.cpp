@@ -3,7 +3,9 @@
 #include "site/page_names.hpp"
 #include "template/html_names.hpp"
 #include "template/template.hpp"
+#include "types/attachment.hpp"
 #include "types/hex_digit.hpp"
+#include "types/path.hpp"
 
 namespace skelda {
 namespace {
@@ -138,6 +140,36 @@ std::optional<std::string> note_file_target(std::string_view target) {
         decoded += percent_decoded(target.substr(hash + 1));
     }
     return decoded;
+}
+
+std::optional<std::string> extensionless_note_target(std::string_view target) {
+    if (is_absolute_address(target) || target.empty() || target.front() == '#' ||
+        target.front() == '?')
+        return std::nullopt;
+    const std::size_t hash = target.find('#');
+    const std::string_view path = target.substr(0, hash);
+    if (path.find('?') != std::string_view::npos || path.ends_with('/'))
+        return std::nullopt;
+    const std::optional<std::string_view> name = last_path_component(path);
+    if (!name || name->find('.') != std::string_view::npos)
+        return std::nullopt;
+    std::string decoded = percent_decoded(path);
+    if (hash != std::string_view::npos) {
+        decoded += '#';
+        decoded += percent_decoded(target.substr(hash + 1));
+    }
+    return decoded;
+}
+
+std::optional<std::string_view> attachment_address(std::string_view target) {
+    if (is_absolute_address(target))
+        return std::nullopt;
+    const std::size_t end = target.find_first_of("#?");
+    const std::string_view path = target.substr(0, end);
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos || !is_attachment(percent_decoded(path)))
+        return std::nullopt;
+    return target.substr(slash + 1);
 }
 
 std::optional<std::string_view> bracketed_note_file(std::string_view html) {

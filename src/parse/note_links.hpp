@@ -37,6 +37,18 @@ std::string wiki_link_shown_text(std::string_view target);
 // (no scheme, not "//") whose path ends in ".md". Nothing for any other target.
 std::optional<std::string> note_file_target(std::string_view target);
 
+// The note a Markdown link without extension names, as Obsidian reads it ("Tour%20Grise":
+// "Tour Grise", with its fragment decoded as note_file_target does): a relative address,
+// not only a fragment or a query, whose last path component holds no ".". Nothing for any
+// other target. The caller adds ".md" (see NoteIndex::resolve_relative).
+std::optional<std::string> extensionless_note_target(std::string_view target);
+
+// The address of the copy of the attachment a Markdown link or picture names by a relative
+// path ("../Assets/carte%20x.png#x": "carte%20x.png#x"): attachments are copied flat next
+// to the pages, so only the file name and what follows it remain. Nothing for an address
+// with a scheme, without a folder, or of a file that is no attachment (see is_attachment).
+std::optional<std::string_view> attachment_address(std::string_view target);
+
 // The address of a note file written between angle brackets, which the parser reads as HTML
 // when the name holds a blank: `html` is "<" address ">" (and a line end, for a line of an
 // HTML block), the address without blank at its ends, angle brackets, quotes or "=", and

@@ -104,6 +104,16 @@ TEST_F(NoteLinksTest, WikiLinksReachNotesHeadingsAndBlocks) {
         {"[[tags]]", paragraph(popover_link("tags.html", "tags"))},
         {"[[Ancienne]]", paragraph(popover_link("Ancienne.html", "Ancienne"))},
         {"[[Inconnue#Titre]]", paragraph("Inconnue#Titre</a>")},
+        // Blanks around the name, as tables often hold them.
+        {"[[Grom ]]", paragraph(popover_link("Grom.html", "Grom "))},
+        {"[[Grom | le chef]]", paragraph(popover_link("Grom.html", " le chef"))},
+        {"| a |\n|---|\n| [[Grom \\| le chef]] |",
+         "<table><thead><tr><th>a</th></tr></thead><tbody>\n<tr><td>" +
+             popover_link("Grom.html", " le chef") + "</td></tr>\n</tbody></table>\n"},
+        // An attachment: the copied file, as its embed links it.
+        {"[[regles.pdf|les règles]]", paragraph("<a href=\"regles.pdf\">les règles</a>")},
+        {"[[Docs/Carte du port.png#x]]",
+         paragraph("<a href=\"Carte du port.png#x\">Docs/Carte du port.png#x</a>")},
     };
     for (const LinkCase& c : cases)
         EXPECT_EQ(render(c.markdown).first, c.html) << c.markdown;
@@ -147,12 +157,26 @@ TEST_F(NoteLinksTest, MarkdownLinksToNoteFilesReachTheirPages) {
         {"[x](#Titre)", paragraph("<a href=\"#Titre\">x</a>")},
         {"<https://example.org/a.md>",
          paragraph("<a href=\"https://example.org/a.md\">https://example.org/a.md</a>")},
+        // A note named without ".md", as Obsidian finds it; nothing there: left as written.
+        {"[la tour](Port%20Brume)", paragraph(popover_link("Port Brume.html", "la tour"))},
+        {"[x](../PNJ/Grom#Son%20passé)", paragraph(popover_link("Grom.html#Son-passé", "x"))},
+        {"[x](Inconnue)", paragraph("<a href=\"Inconnue\">x</a>")},
+        // Attachments by their path are copied flat: their file name, and what follows it.
+        {"![carte](../Assets/carte%20x.png)",
+         paragraph("<img src=\"carte%20x.png\" alt=\"carte\" />")},
+        {"![](<images/carte x.png>)", paragraph("<img src=\"carte%20x.png\" alt=\"\" />")},
+        {"[doc](../R%C3%A8gles/regles.pdf#page=2)",
+         paragraph("<a href=\"regles.pdf#page=2\">doc</a>")},
+        {"![x](https://example.org/a/carte.png)",
+         paragraph("<img src=\"https://example.org/a/carte.png\" alt=\"x\" />")},
+        {"[x](Docs/plan.canvas)", paragraph("<a href=\"Docs/plan.canvas\">x</a>")},
         // A note file that no published note is.
         {"[x](Secret.md)", paragraph("x</a>")},
     };
     for (const LinkCase& c : cases)
         EXPECT_EQ(render(c.markdown).first, c.html) << c.markdown;
     EXPECT_EQ(render("[x](Secret%20MJ.md#a)").second, missing_page("/out/Secret MJ.md#a") + "\n");
+    EXPECT_EQ(render("[x](Inconnue) [[regles.pdf]] ![](a/b.png)").second, "");
 }
 
 TEST_F(NoteLinksTest, NoteFilesBetweenAngleBracketsReachTheirPages) {

@@ -64,6 +64,13 @@ std::pair<std::string_view, std::string_view> split_fragment(std::string_view ta
     return {target.substr(0, hash), target.substr(hash + 1)};
 }
 
+std::string_view without_outer_blanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 // `path` read from the folder `folders` as the file system reads it: "." stays, ".." goes
 // up, a leading "/" starts from the notes root. Nothing when ".." leaves the notes root.
 std::optional<std::string> joined_path(const std::vector<std::string_view>& folders,
@@ -431,12 +438,15 @@ std::optional<LinkedNote> NoteIndex::resolve(std::string_view target,
                                              std::string_view from_path) const {
     if (target.empty())
         return std::nullopt;
-    const auto [name, fragment] = split_fragment(target);
+    // The blanks around a name or a heading are not read ("[[Grom ]]", and
+    // "[[Grom | le forgeron]]" as tables often hold it).
+    const auto [written_name, written_fragment] = split_fragment(target);
+    const std::string_view name = without_outer_blanks(written_name);
     const std::optional<std::uint32_t> id =
         name.empty() ? note_at(from_path) : resolve_name(name, from_path);
     if (!id)
         return std::nullopt;
-    return linked(*id, fragment);
+    return linked(*id, without_outer_blanks(written_fragment));
 }
 
 std::optional<LinkedNote> NoteIndex::resolve_relative(std::string_view target,

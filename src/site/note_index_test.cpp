@@ -95,6 +95,11 @@ TEST(NoteIndex, ResolvesNamesPathsAndAliasesFromTheLinkingNote) {
         {"/Dieux", "Accueil.md", nullptr, ""},
         {"bron/places", "Accueil.md", nullptr, ""},
         {"Lore/Panthéon", "Accueil.md", "panthéon.html", ""},  // no alias by path
+        // Blanks around the name and the heading, as tables write "[[Grom \\| le chef]]".
+        {"Grom ", "Accueil.md", "Grom.html", ""},
+        {" Grom", "Accueil.md", "Grom.html", ""},
+        {"Sharn/Port Brume # Docks ", "Accueil.md", "Port Brume.html", "Docks"},
+        {" #Son passé", "PNJ/Grom.md", "Grom.html", "Son passé"},
         // The linking note itself.
         {"#Son passé", "PNJ/Grom.md", "Grom.html", "Son passé"},
         {"#^id", "PNJ/Grom.md", "Grom.html", "^id"},
