@@ -305,7 +305,7 @@ bool EventRewriter::rewrite_next(MdEvent& event) {
             break;
         case EventKind::RawInlineHtml:
         case EventKind::RawHtml:
-            // "<Port Brume.md>" reads as a tag with an attribute.
+            // "<Port Brume.md>" reads as a tag with an attribute; HTML may name attachments.
             if (note_index_ != nullptr)
                 rewrite_bracketed_note_file(event);
             break;
@@ -605,8 +605,14 @@ bool EventRewriter::rewrite_indexed_wiki_link(MdEvent& event) {
 // warning, when no published note is there. Other HTML stays as it is.
 void EventRewriter::rewrite_bracketed_note_file(MdEvent& event) {
     const std::optional<std::string_view> address = bracketed_note_file(event.text);
-    if (!address)
+    if (!address) {
+        // A picture or link the note writes in HTML, to an attachment by its path.
+        if (event.text.find('=') != std::string_view::npos) {
+            if (std::optional<std::string> html = html_with_attachment_addresses(event.text))
+                raw_html(event, std::move(*html));
+        }
         return;
+    }
     const bool block = event.kind == EventKind::RawHtml;
     const std::string file = *note_file_target(*address);
     std::string html = block ? "<p>" : "";

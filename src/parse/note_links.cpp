@@ -172,6 +172,36 @@ std::optional<std::string_view> attachment_address(std::string_view target) {
     return target.substr(slash + 1);
 }
 
+std::optional<std::string> html_with_attachment_addresses(std::string_view html) {
+    std::optional<std::string> changed;
+    std::size_t copied = 0;  // the end of what `changed` holds of `html`
+    for (std::size_t at = 0; (at = html.find('=', at)) != std::string_view::npos; ++at) {
+        const std::size_t name_start = html.find_last_of(" \t\n", at);
+        if (name_start == std::string_view::npos || at + 1 >= html.size())
+            continue;
+        const std::string_view name = html.substr(name_start + 1, at - name_start - 1);
+        const char quote = html[at + 1];
+        if ((name != "src" && name != "href") || (quote != '"' && quote != '\''))
+            continue;
+        const std::size_t value_start = at + 2;
+        const std::size_t value_end = html.find(quote, value_start);
+        if (value_end == std::string_view::npos)
+            break;
+        const std::string_view value = html.substr(value_start, value_end - value_start);
+        if (const std::optional<std::string_view> address = attachment_address(value)) {
+            if (!changed)
+                changed.emplace();
+            changed->append(html.substr(copied, value_start - copied));
+            changed->append(*address);
+            copied = value_end;
+        }
+        at = value_end;
+    }
+    if (changed)
+        changed->append(html.substr(copied));
+    return changed;
+}
+
 std::optional<std::string_view> bracketed_note_file(std::string_view html) {
     if (!html.empty() && html.back() == '\n')
         html.remove_suffix(1);

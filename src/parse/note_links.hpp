@@ -49,6 +49,12 @@ std::optional<std::string> extensionless_note_target(std::string_view target);
 // with a scheme, without a folder, or of a file that is no attachment (see is_attachment).
 std::optional<std::string_view> attachment_address(std::string_view target);
 
+// `html`, a piece of HTML a note writes, with the quoted values of its `src` and `href`
+// attributes that name an attachment by a path replaced by attachment_address's
+// (`<img src="Assets/carte.png" width="200">`: `src="carte.png"`). Nothing when no value
+// changes.
+std::optional<std::string> html_with_attachment_addresses(std::string_view html);
+
 // The address of a note file written between angle brackets, which the parser reads as HTML
 // when the name holds a blank: `html` is "<" address ">" (and a line end, for a line of an
 // HTML block), the address without blank at its ends, angle brackets, quotes or "=", and

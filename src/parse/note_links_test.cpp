@@ -179,7 +179,7 @@ TEST_F(NoteLinksTest, MarkdownLinksToNoteFilesReachTheirPages) {
     EXPECT_EQ(render("[x](Inconnue) [[regles.pdf]] ![](a/b.png)").second, "");
 }
 
-TEST_F(NoteLinksTest, NoteFilesBetweenAngleBracketsReachTheirPages) {
+TEST_F(NoteLinksTest, NoteFilesBetweenAngleBracketsAndAttachmentsInHtmlReachTheirPages) {
     // A name with a blank between angle brackets reads as HTML: inline, or a block alone on
     // its line.
     const LinkCase cases[] = {
@@ -191,6 +191,14 @@ TEST_F(NoteLinksTest, NoteFilesBetweenAngleBracketsReachTheirPages) {
         {"<span title=\"a.md\">x</span>", paragraph("<span title=\"a.md\">x</span>")},
         {"a <b c.md='x'>", paragraph("a <b c.md='x'>")},
         {"`<Port Brume.md>`", paragraph("<code>&lt;Port Brume.md&gt;</code>")},
+        // An attachment the HTML names by a path is copied flat, as a Markdown picture.
+        {"<img src=\"Assets/carte x.png\" width=\"200\">\n",
+         "<img src=\"carte x.png\" width=\"200\">\n"},
+        {"Voir <a href='../R%C3%A8gles/regles.pdf#page=2'>les règles</a>.",
+         paragraph("Voir <a href='regles.pdf#page=2'>les règles</a>.")},
+        {"<img src=\"https://example.org/a/carte.png\"> <span data-src=\"a/b.png\">x</span>",
+         paragraph("<img src=\"https://example.org/a/carte.png\"> <span "
+                   "data-src=\"a/b.png\">x</span>")},
     };
     for (const LinkCase& c : cases)
         EXPECT_EQ(render(c.markdown).first, c.html) << c.markdown;
