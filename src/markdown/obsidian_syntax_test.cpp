@@ -63,6 +63,13 @@ TEST(ObsidianSyntax, Callouts) {
         {"> [!] rien\n", "<blockquote>\n<p>[!] rien</p>\n</blockquote>\n"},
         {"> [!note rien\n", "<blockquote>\n<p>[!note rien</p>\n</blockquote>\n"},
         {"> texte [!note]\n", "<blockquote>\n<p>texte [!note]</p>\n</blockquote>\n"},
+        // A few more blanks before the marker, as before a paragraph; four make code.
+        {">   [!tip] Large\n> x\n",
+         "<div class=\"callout\" data-callout=\"tip\">\n"
+         "<div class=\"callout-title\">Large</div>\n"
+         "<div class=\"callout-content\">\n<p>x</p>\n</div>\n</div>\n"},
+        {">     [!tip] Code\n",
+         "<blockquote>\n<pre><code>[!tip] Code\n</code></pre>\n</blockquote>\n"},
     });
 }
 
@@ -124,9 +131,28 @@ TEST(ObsidianSyntax, BlockIds) {
         // Alone with nothing before it, or after a heading: hidden, given to nothing.
         {"^seul\n", ""},
         {"# Titre\n\n^h\n", "<h1>Titre</h1>\n"},
+        // At the end of a heading: hidden, and given to nothing (a heading is linked by its
+        // text); a heading that is only an id keeps it.
+        {"## Les quais ^quais\n", "<h2>Les quais</h2>\n"},
+        {"## Les quais ^quais ##\n", "<h2>Les quais</h2>\n"},
+        {"Les quais ^quais\n---\n", "<h2>Les quais</h2>\n"},
+        {"## ^seul\n", "<h2>^seul</h2>\n"},
         // Not block ids.
         {"x^2 ^ et ^é\n", "<p>x^2 ^ et ^é</p>\n"},
         {"a^b\n", "<p>a^b</p>\n"},
+    });
+}
+
+TEST(ObsidianSyntax, AnyTaskMarkIsADoneTask) {
+    const std::string done = "<input disabled=\"\" type=\"checkbox\" checked=\"\"/>\n";
+    expect_obsidian_html({
+        {"- [ ] à faire\n- [x] fait\n- [>] reporté\n- [-] annulé\n- [!] urgent\n- [?] doute\n",
+         "<ul>\n<li><input disabled=\"\" type=\"checkbox\"/>\nà faire</li>\n<li>" + done +
+             "fait</li>\n<li>" + done + "reporté</li>\n<li>" + done + "annulé</li>\n<li>" + done +
+             "urgent</li>\n<li>" + done + "doute</li>\n</ul>\n"},
+        // Not task marks: two characters, a link, text right after the bracket.
+        {"- [ab] x\n- [[Grom]]\n- [>]x\n",
+         "<ul>\n<li>[ab] x</li>\n<li><a href=\"Grom\">Grom</a></li>\n<li>[&gt;]x</li>\n</ul>\n"},
     });
 }
 
@@ -205,6 +231,9 @@ TEST(ObsidianSyntax, OffInTheSiteDialect) {
         {"Texte %%secret%% suite.\n", "<p>Texte %%secret%% suite.</p>\n"},
         {"un ==mot== clé\n", "<p>un ==mot== clé</p>\n"},
         {"Un paragraphe. ^p\n\n^q\n", "<p>Un paragraphe. ^p</p>\n<p>^q</p>\n"},
+        {"## Titre ^h\n", "<h2>Titre ^h</h2>\n"},
+        {">  [!tip] x\n", "<blockquote>\n<p>[!tip] x</p>\n</blockquote>\n"},
+        {"- [>] reporté\n", "<ul>\n<li>[&gt;] reporté</li>\n</ul>\n"},
         {"```ad-note\nx\n```\n", "<pre><code class=\"language-ad-note\">x\n</code></pre>\n"},
     };
     EXPECT_EQ(html_mismatches(cases, MARKDOWN_OPTIONS), "");

@@ -26,6 +26,7 @@ enum Extension : std::uint32_t {
     EXT_HIGHLIGHT = 1u << 16,    // `==text==`
     EXT_BLOCK_IDS = 1u << 17,    // `^id` at the end of a block, or alone after it
     EXT_ADMONITIONS = 1u << 18,  // fenced blocks `ad-type`, read as callouts
+    EXT_TASK_MARKS = 1u << 19,   // with tasklists: `[>]`, `[-]`, `[?]` … are done tasks too
 };
 
 // A set of extensions; plain CommonMark is the empty set.
@@ -53,6 +54,6 @@ inline constexpr MarkdownOptions MARKDOWN_OPTIONS{
 // obsidian style.
 inline constexpr MarkdownOptions OBSIDIAN_OPTIONS{MARKDOWN_OPTIONS.flags | EXT_CALLOUTS |
                                                   EXT_COMMENTS | EXT_HIGHLIGHT | EXT_BLOCK_IDS |
-                                                  EXT_ADMONITIONS};
+                                                  EXT_ADMONITIONS | EXT_TASK_MARKS};
 
 }  // namespace skelda

@@ -24,7 +24,7 @@ MarkdownOptions fuzz_options(std::uint8_t byte) {
         EXT_WIKILINKS,
         EXT_HEADING_ATTRIBUTES | EXT_YAML_METADATA | EXT_PLUS_METADATA | EXT_COMMENTS |
             EXT_ADMONITIONS,
-        EXT_TASKLISTS | EXT_ALERTS | EXT_DEFINITION_LISTS | EXT_CALLOUTS,
+        EXT_TASKLISTS | EXT_ALERTS | EXT_DEFINITION_LISTS | EXT_CALLOUTS | EXT_TASK_MARKS,
     };
     std::uint32_t flags = 0;
     for (int bit = 0; bit < 8; ++bit) {

@@ -107,8 +107,9 @@ class BlockBuilder {
     bool start_split_footnote_definition(std::uint32_t& container);
     bool start_definition(std::uint32_t& container);
     bool start_callout(std::uint32_t container);
-    // Takes the block ids `^id` out of the paragraphs once the tree is complete.
+    // Takes the block ids `^id` out of the paragraphs and headings once the tree is complete.
     void attach_block_ids();
+    void hide_heading_block_id(BlockNode& heading);
     std::uint32_t make_term(std::uint32_t paragraph, bool paragraph_open);
     std::size_t take_list_padding(std::size_t marker_length, bool text_may_touch);
     std::string_view normalize_footnote_label(std::string_view label);

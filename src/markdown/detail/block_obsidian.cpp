@@ -80,8 +80,13 @@ std::size_t block_id_start(std::string_view line) {
 // The title becomes the only line of a CalloutTitle leaf; without one, the type with a
 // capital stands for it.
 bool BlockBuilder::start_callout(std::uint32_t container) {
+    // The marker may stand after a few more blanks (">  [!note]"), as a paragraph may.
+    std::string_view rest = rest_at(offset_);
+    std::size_t blanks = 0;
+    while (blanks < 3 && blanks < rest.size() && rest[blanks] == ' ')
+        ++blanks;
     CalloutHeader header;
-    if (!scan_callout_header(rest_at(offset_), header))
+    if (!scan_callout_header(rest.substr(blanks), header))
         return false;
     std::string_view type = header.type;
     if (std::any_of(type.begin(), type.end(), is_ascii_upper)) {
@@ -105,8 +110,20 @@ bool BlockBuilder::start_callout(std::uint32_t container) {
     return true;
 }
 
+// A heading is linked by its text: a block id at its end is not shown, and names nothing.
+void BlockBuilder::hide_heading_block_id(BlockNode& heading) {
+    const std::string_view last = trim_trailing_blanks(tree_.lines[heading.line_end - 1]);
+    const std::size_t caret = block_id_start(last);
+    if (caret == std::string_view::npos)
+        return;
+    const std::string_view before = trim_trailing_blanks(last.substr(0, caret));
+    if (!before.empty())
+        tree_.lines.set(heading.line_end - 1, before);
+}
+
 // A paragraph whose last line ends with a block id loses it; the id goes to the paragraph,
-// or to its list item when the paragraph opens the item or the item's list is tight. A
+// or to its list item when the paragraph opens the item or the item's list is tight. So
+// does a heading, which keeps no id (hide_heading_block_id). A
 // paragraph that is only a block id is removed, and its id goes to the block before it in
 // the same container (none when there is no such block).
 void BlockBuilder::attach_block_ids() {
@@ -118,7 +135,13 @@ void BlockBuilder::attach_block_ids() {
     };
     for (std::uint32_t index = 1; index < tree_.nodes.size(); ++index) {
         BlockNode& paragraph = node(index);
-        if (paragraph.kind != BlockKind::Paragraph || paragraph.line_end == paragraph.line_begin)
+        if (paragraph.line_end == paragraph.line_begin)
+            continue;
+        if (paragraph.kind == BlockKind::Heading) {
+            hide_heading_block_id(paragraph);
+            continue;
+        }
+        if (paragraph.kind != BlockKind::Paragraph)
             continue;
         const std::string_view last = trim_trailing_blanks(tree_.lines[paragraph.line_end - 1]);
         const std::size_t caret = block_id_start(last);

@@ -734,7 +734,10 @@ bool BlockBuilder::start_list_item(std::uint32_t& container, bool& line_done) {
 
     if (has(EXT_TASKLISTS)) {
         find_next_nonspace();
-        int task = indent_ <= 3 ? scan_task_marker(rest_at(first_nonspace_)) : 0;
+        int task = 0;
+        if (indent_ <= 3)
+            task = has(EXT_TASK_MARKS) ? scan_any_task_marker(rest_at(first_nonspace_))
+                                       : scan_task_marker(rest_at(first_nonspace_));
         if (task != 0) {
             std::size_t after = first_nonspace_ + 3;
             // A marker that ends the text, with no line end after it, stays text.

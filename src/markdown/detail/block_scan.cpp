@@ -365,6 +365,14 @@ int scan_task_marker(std::string_view s) {
     return (c == 'x' || c == 'X') ? 2 : 1;
 }
 
+int scan_any_task_marker(std::string_view s) {
+    if (s.size() < 3 || s[0] != '[' || s[2] != ']' || s[1] <= ' ' || s[1] > '~')
+        return scan_task_marker(s);
+    if (s.size() > 3 && !is_blank_char(s[3]))
+        return 0;
+    return 2;
+}
+
 AlertKind scan_alert_tag(std::string_view s) {
     if (s.size() < 3 || s[0] != '[' || s[1] != '!')
         return AlertKind::None;

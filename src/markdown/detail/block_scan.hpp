@@ -69,6 +69,10 @@ bool scan_list_marker(std::string_view s, ListMarker& marker);
 // `[ ]`, `[x]` or `[X]` followed by a blank or the end of `s`: 1 unticked, 2 ticked, 0 none.
 int scan_task_marker(std::string_view s);
 
+// As scan_task_marker, and any other printable ASCII character between the brackets
+// (`[>]`, `[-]`, `[?]`, `[!]`, as notes kept in Obsidian mark tasks) gives a ticked task.
+int scan_any_task_marker(std::string_view s);
+
 // `[!NOTE]` and the other alert tags, any letter case, then blanks only.
 AlertKind scan_alert_tag(std::string_view s);
 

@@ -51,6 +51,7 @@ constexpr NamedExtension EXTENSIONS[] = {
     {"highlight", skelda::EXT_HIGHLIGHT},
     {"block-ids", skelda::EXT_BLOCK_IDS},
     {"admonitions", skelda::EXT_ADMONITIONS},
+    {"task-marks", skelda::EXT_TASK_MARKS},
 };
 
 constexpr std::string_view USAGE =
@@ -61,7 +62,8 @@ constexpr std::string_view USAGE =
     "  --ext      exactly these extensions instead: tables, footnotes, strikethrough,\n"
     "             tasklists, smart-punctuation, heading-attributes, yaml-metadata,\n"
     "             plus-metadata, math, alerts, definition-lists, superscript, subscript,\n"
-    "             wikilinks, callouts, comments, highlight, block-ids, admonitions\n";
+    "             wikilinks, callouts, comments, highlight, block-ids, admonitions,\n"
+    "             task-marks\n";
 
 // Prints a usage error and gives the exit status for it.
 int usage_error(std::string_view message, std::string_view what) {
