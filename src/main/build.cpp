@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "main/output_lock.hpp"
 #include "notejdr/note.hpp"
 #include "notejdr/post.hpp"
+#include "site/linked_attachments.hpp"
 #include "site/page_names.hpp"
 #include "tag_index/tag_index.hpp"
 #include "types/asset/copy_images.hpp"
@@ -76,6 +78,15 @@ struct NoteOutcome {
     RenderedNote rendered;
     bool has_page = false;
     std::optional<PageNamedAhead> named_page;
+    // In the obsidian style, the attachments the page shows or links (see linked_attachments).
+    std::vector<std::string> attachments;
+};
+
+// What the pages written make: the tag index of their notes and, in the obsidian style, the
+// file names of the attachments they show or link.
+struct PublishedNotes {
+    TagIndex tags;
+    std::unordered_set<std::string> attachments;
 };
 
 // Writes a new page under its name ahead of its turn; nothing when the system refuses, or
@@ -102,6 +113,8 @@ NoteOutcome render_planned_note(const BuildContext& context, const PlannedNote& 
     outcome.rendered = render_note(context, **outcome.note);
     std::string().swap((*outcome.note)->content);
     outcome.has_page = outcome.rendered.page.has_value();
+    if (outcome.has_page && context.style() == NotesStyle::Obsidian)
+        outcome.attachments = linked_attachments(*outcome.rendered.page);
     if (name_ahead && planned.new_page && outcome.has_page) {
         outcome.named_page =
             name_page_ahead(context.pages.output_dir(), planned, *outcome.rendered.page);
@@ -152,8 +165,12 @@ Result<void> write_rendered_page(const std::string& output_dir, const PlannedNot
     return write_planned_page(output_dir, planned, *outcome.rendered.page);
 }
 
-// Adds a note whose page is written to the tag index.
-void add_published(const PlannedNote& planned, NoteOutcome& outcome, TagIndex& tags) {
+// Adds a note whose page is written to the tag index, and its attachments to those the site
+// must hold.
+void add_published(const PlannedNote& planned, NoteOutcome& outcome, PublishedNotes& published) {
+    for (std::string& attachment : outcome.attachments)
+        published.attachments.insert(std::move(attachment));
+    TagIndex& tags = published.tags;
     Note& note = **outcome.note;
     // Only a page name other than the note's own is kept for the tag index.
     if (planned.page_name != page_file_name(note.path))
@@ -176,10 +193,10 @@ bool lacks_room(const Error& error) {
 // room on several threads is written again once the pages of later notes are taken back,
 // as a build on one thread would have had the room they took. The pages a wiki link finds are
 // known from the plan, so the order in which they are written plays no part in them.
-Result<TagIndex> build_notes(const BuildPlan& plan, const BuildContext& context,
-                             std::ostream& console, unsigned threads) {
+Result<PublishedNotes> build_notes(const BuildPlan& plan, const BuildContext& context,
+                                   std::ostream& console, unsigned threads) {
     const std::string& output_dir = context.pages.output_dir();
-    TagIndex tags;
+    PublishedNotes published;
     Result<void> written;
     std::size_t first = 0;  // the first note not handled yet
     std::optional<NoteOutcome> write_again;
@@ -208,7 +225,7 @@ Result<TagIndex> build_notes(const BuildPlan& plan, const BuildContext& context,
                     return false;
                 }
                 if (written)
-                    add_published(planned, outcome, tags);
+                    add_published(planned, outcome, published);
                 return written.has_value();
             });
         // Every page written ahead is taken back by now.
@@ -216,14 +233,14 @@ Result<TagIndex> build_notes(const BuildPlan& plan, const BuildContext& context,
             const PlannedNote& planned = plan.notes[first - 1];
             written = write_planned_page(output_dir, planned, *write_again->rendered.page);
             if (written)
-                add_published(planned, *write_again, tags);
+                add_published(planned, *write_again, published);
         }
     } while (write_again && written && first < plan.notes.size());
     if (!written)
         return std::unexpected(std::move(written.error()));
     if (plan.unreadable)
         return std::unexpected(*plan.unreadable);
-    return tags;
+    return published;
 }
 
 bool is_missing(const std::string& path) {
@@ -233,19 +250,19 @@ bool is_missing(const std::string& path) {
 
 // Writes the stylesheet and the fonts, then copies the pictures of `images_dir` (their lines
 // go to `console`); stops at the first failure. Notes kept in Obsidian keep their pictures
-// and documents anywhere in the vault: those are copied first, and a vault without a pictures
-// folder is no error.
+// and documents anywhere in the vault (those their pages show are copied after the pages),
+// so a vault without a pictures folder is no error; the file names of the pictures copied
+// then go to `pictures`.
 Result<void> copy_assets_and_pictures(const BuildPaths& paths, const std::string& images_dir,
-                                      NotesStyle style, std::ostream& console) {
+                                      NotesStyle style, std::ostream& console,
+                                      std::unordered_set<std::string>& pictures) {
     if (auto written = write_assets(paths.output_dir); !written)
         return written;
-    if (style == NotesStyle::Obsidian) {
-        if (auto copied = copy_attachments(paths.notes_root, paths.output_dir, console); !copied)
-            return copied;
-        if (is_missing(images_dir))
-            return {};
-    }
-    return copy_images(paths.notes_root, images_dir, paths.output_dir, console);
+    if (style != NotesStyle::Obsidian)
+        return copy_images(paths.notes_root, images_dir, paths.output_dir, console);
+    if (is_missing(images_dir))
+        return {};
+    return copy_images(paths.notes_root, images_dir, paths.output_dir, console, &pictures);
 }
 
 // Whether the pictures folder holds an entry whose copy would be a page: one whose name ends
@@ -264,6 +281,8 @@ bool pictures_hold_pages(const std::string& images_dir) {
 struct Prepared {
     std::optional<std::vector<std::string>> listed;
     BuildPlan plan;
+    // In the obsidian style, the file names of the pictures copied from the pictures folder.
+    std::unordered_set<std::string> pictures;
 };
 
 // Writes the assets, copies the pictures and plans the build. Only this build writes into the
@@ -285,24 +304,28 @@ Result<Prepared> copy_and_plan(const BuildPaths& paths, const TagPattern& tag_pa
     if (threads > 1 && !pictures_hold_pages(images_dir)) {
         auto listed = list_output_dir();
         std::ostringstream picture_lines;
+        std::unordered_set<std::string> pictures;
         Result<void> copied;
         std::optional<BuildPlan> plan;
         {
             const std::jthread copier([&] {
-                copied = copy_assets_and_pictures(paths, images_dir, style, picture_lines);
+                copied =
+                    copy_assets_and_pictures(paths, images_dir, style, picture_lines, pictures);
             });
             plan = plan_build(paths.notes_root, paths.output_dir, listed, tag_pattern, threads);
         }
         console << picture_lines.view();
         if (!copied)
             return std::unexpected(std::move(copied.error()));
-        return Prepared{std::move(listed), std::move(*plan)};
+        return Prepared{std::move(listed), std::move(*plan), std::move(pictures)};
     }
-    if (auto copied = copy_assets_and_pictures(paths, images_dir, style, console); !copied)
+    std::unordered_set<std::string> pictures;
+    if (auto copied = copy_assets_and_pictures(paths, images_dir, style, console, pictures);
+        !copied)
         return std::unexpected(std::move(copied.error()));
     auto listed = list_output_dir();
     BuildPlan plan = plan_build(paths.notes_root, paths.output_dir, listed, tag_pattern, threads);
-    return Prepared{std::move(listed), std::move(plan)};
+    return Prepared{std::move(listed), std::move(plan), std::move(pictures)};
 }
 
 }  // namespace
@@ -333,16 +356,25 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
     auto prepared = copy_and_plan(paths, tag_pattern, threads, console);
     if (!prepared)
         return std::unexpected(std::move(prepared.error()));
-    auto& [listed, plan] = *prepared;
+    auto& [listed, plan, pictures] = *prepared;
     // Notes of the obsidian style link to and embed the published notes of the plan's index.
     const bool obsidian = tag_pattern.style() == NotesStyle::Obsidian;
     const IndexedEmbeds embeds(plan.note_index);
     const BuildContext context{std::move(tag_pattern),
                                SitePages(output_dir, std::move(listed), plan.written_pages()),
                                obsidian ? &embeds : nullptr, obsidian ? &plan.note_index : nullptr};
-    auto tags = build_notes(plan, context, console, threads);
-    if (!tags)
-        return std::unexpected(std::move(tags.error()));
+    auto published = build_notes(plan, context, console, threads);
+    if (!published)
+        return std::unexpected(std::move(published.error()));
+    // The attachments kept elsewhere than in the pictures folder that the pages show or link,
+    // and those only: a picture or a document that only the game master's notes use stays
+    // private.
+    if (obsidian) {
+        if (auto copied =
+                copy_attachments(paths.notes_root, output_dir, published->attachments, console);
+            !copied)
+            return copied;
+    }
 
     const std::string campaign_page = output_dir + std::string(CAMPAIGN_PAGE_NAME);
     const std::string index_page = output_dir + std::string(INDEX_PAGE_NAME);
@@ -351,7 +383,7 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
 
     // With no published note (every note skipped while an earlier build left the campaign
     // page), the tag index is written without sections.
-    return tags->write(output_dir);
+    return published->tags.write(output_dir);
 }
 
 }  // namespace skelda

@@ -731,5 +731,32 @@ TEST(Build, ObsidianVaultWithoutPicturesFolderShowsPicturesKeptBesideTheNotes) {
     EXPECT_FALSE(skelda.build());
 }
 
+TEST(Build, ObsidianVaultCopiesOnlyTheAttachmentsItsPagesShowOrLink) {
+    // A game master keeps the secret map beside the secret note: nothing published shows it,
+    // so it stays off the site, as does every picture named only in private text.
+    Campaign c;
+    c.note("Une aventure de Vastmoor.md",
+           "![[carte.png]] [les règles](Docs/regles%20v2.pdf) ![[Lieu]] ![[Secrets du MJ]] "
+           "![[blason.png]]\n\n"
+           "%% ![[commentaire.png]] %%\n\nPublic.\n\n{HIDE}\n\n![[cache.png]]\n");
+    c.note("Lieu.md", "Un lieu.\n\n![[lieu.jpg]]\n");
+    c.note("Secrets du MJ.md", "#MJ\n\n![[trésor.png]] ![[plan secret.png]]\n");
+    for (const std::string picture :
+         {"Assets/carte.png", "Docs/regles v2.pdf", "Assets/lieu.jpg", "Secrets/trésor.png",
+          "Secrets/plan secret.png", "Assets/commentaire.png", "Assets/cache.png",
+          "Assets/orphelin.png"})
+        c.note(picture, "PIXELS");
+
+    auto built = c.build(NotesStyle::Obsidian);
+    ASSERT_TRUE(built) << built.error().message;
+    EXPECT_EQ(c.output_files(), with_embedded({"index.html", "tags.html", "Lieu.html", "carte.png",
+                                               "regles v2.pdf", "lieu.jpg"}));
+    // The attachments are copied once the pages are written, each with its line.
+    const std::vector<std::string> lines = c.lines();
+    ASSERT_GE(lines.size(), 3u);
+    for (std::size_t i = lines.size() - 3; i < lines.size(); ++i)
+        EXPECT_NE(lines[i].find("Copie image "), std::string::npos) << c.console.str();
+}
+
 }  // namespace
 }  // namespace skelda

@@ -2,7 +2,8 @@
 // comments, after the hide marker and in game master's notes, embedding one another in
 // every way (whole, by a heading, by a block), are built whole; no file of the output directory
 // holds any of those words, while the public words of the same notes do reach their pages (and,
-// embedded, others').
+// embedded, others'). In the obsidian style the private text also embeds pictures and
+// documents of the vault, whose names and bytes are private words: none is copied.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,12 +36,21 @@ class RandomCampaign {
             fs::create_directories(root + folder);
             write_text(root + folder + names_[i] + ".md", note(i));
         }
+        fs::create_directories(root + "Pièces jointes");
+        for (const std::string& name : attachments_)
+            write_text(root + "Pièces jointes/" + name, name);
     }
 
   private:
     std::size_t pick(std::size_t size) { return random_() % size; }
     std::string word(std::string_view kind) { return std::string(kind) + std::to_string(words_++); }
     std::string other_note() { return names_[pick(names_.size())]; }
+    // The embed of an attachment of the vault, whose name and bytes are a new word of `kind`.
+    std::string attachment(std::string_view kind) {
+        attachments_.push_back(word(kind) + (pick(2) == 0 ? ".png" : ".pdf"));
+        return "![[" + attachments_.back() + "]]";
+    }
+    std::string private_attachment() { return attachment(PRIVATE); }
 
     // A piece of a published note: public words, and private ones where they stay private.
     std::string piece() {
@@ -55,10 +65,12 @@ class RandomCampaign {
             case 3:
                 return "| a |\n|---|\n| " + word("PUBLIC") + " |\n\n";
             case 4:
-                return "Texte " + word("PUBLIC") + " et *" + word("PUBLIC") + "*.\n\n";
+                return "Texte " + word("PUBLIC") + " et *" + word("PUBLIC") + "*" +
+                       (obsidian ? " " + attachment("PUBLIC") : "") + ".\n\n";
             case 5:
                 return "Dit " + word("PUBLIC") + " %%" + word("PRIVATE") + " #MJ [[" +
-                       other_note() + "]]%% puis " + word("PUBLIC") + ".\n\n";
+                       other_note() + "]] " + private_attachment() + "%% puis " + word("PUBLIC") +
+                       ".\n\n";
             case 6:
                 return "%%\n## " + word("PRIVATE") + "\n\n> [!note] " + word("PRIVATE") +
                        "\n\n![[" + other_note() + "]]\n%%\n\n";
@@ -81,7 +93,7 @@ class RandomCampaign {
             text += piece();
         if (kind == 1)  // the game master's note: all its words are private
             return "# " + word("PRIVATE") + "\n\n" + word("PRIVATE") + " #MJ\n\n" +
-                   (obsidian ? "![[" + other_note() + "]]\n" : "");
+                   (obsidian ? "![[" + other_note() + "]] " + private_attachment() + "\n" : "");
         if (kind == 2)
             text += "> " + word("PRIVATE") + " #MJ\n";
         if (kind == 2) {
@@ -96,13 +108,14 @@ class RandomCampaign {
             // In the obsidian style a tag after the marker is as private as its words.
             text += "{HIDE}\n\n" + word("PRIVATE") + (obsidian ? " #" + word("PRIVATE") : "") +
                     " [[" + other_note() + "]] ^cache\n\n## Caché\n\n" + word("PRIVATE") + "\n\n" +
-                    (obsidian ? "![[" + other_note() + "]]\n" : "");
+                    (obsidian ? "![[" + other_note() + "]] " + private_attachment() + "\n" : "");
         return text;
     }
 
     std::mt19937 random_;
     NotesStyle style_;
     std::vector<std::string> names_;
+    std::vector<std::string> attachments_;
     const std::vector<std::string> folders_ = {"", "Lieux/", "PNJ/Nains/"};
     int words_ = 0;
 };

@@ -4,8 +4,8 @@
 #include "template/html_names.hpp"
 #include "template/template.hpp"
 #include "types/attachment.hpp"
-#include "types/hex_digit.hpp"
 #include "types/path.hpp"
+#include "types/percent_escapes.hpp"
 
 namespace skelda {
 namespace {
@@ -19,26 +19,6 @@ std::string anchor_of(std::string_view fragment) {
     if (!part.empty() && part.front() == '^')
         return std::string(part);
     return heading_id(part);
-}
-
-// `text` with its percent escapes "%XX" decoded; a "%" not followed by two hexadecimal
-// digits stays.
-std::string percent_decoded(std::string_view text) {
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hex_digit_value(text[i + 1]);
-            const int low = hex_digit_value(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                decoded += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        decoded += text[i];
-    }
-    return decoded;
 }
 
 // Whether `target` starts with a scheme ("https:", "mailto:") or "//": an address that

@@ -208,10 +208,11 @@ PictureSource source_of(const NotesFolder& notes, const std::string& images_rela
 // Copies one regular file, or link to a file, that a walk listed at `item.path`, whose part
 // below the walk's root (of `root_length` bytes) lies at `relative_prefix` + that part below
 // the notes folder; passes over what is not to be copied, with the yellow line for a link
-// that leads outside.
+// that leads outside. The file name of a copy goes to `copied`, when given.
 Result<void> copy_walked_file(const NotesFolder& notes, const std::string& relative_prefix,
                               const WalkItem& item, std::size_t root_length,
-                              const std::string& output_text, std::ostream& console) {
+                              const std::string& output_text, std::ostream& console,
+                              std::unordered_set<std::string>* copied = nullptr) {
     const PictureSource source = source_of(notes, relative_prefix, item, root_length);
     if (!source.relative && !source.outside)
         return {};
@@ -225,15 +226,18 @@ Result<void> copy_walked_file(const NotesFolder& notes, const std::string& relat
     }
     if (picture.absent)
         return {};
-    std::string destination =
-        output_text + to_utf8_lossy(last_path_component(item.path).value_or(item.path));
+    std::string name = to_utf8_lossy(last_path_component(item.path).value_or(item.path));
+    const std::string destination = output_text + name;
     console << GREEN << "Copie image " << console_text(item.path) << " - "
             << console_text(destination) << RESET << "\n";
     if (picture.error != 0)
         return std::unexpected(os_error(picture.error));
     const int in = picture.fd.fd;
-    return write_file_atomically(
+    auto written = write_file_atomically(
         destination, [in](int out) { return copy_content(in, out); }, PICTURE_MODE);
+    if (written && copied != nullptr)
+        copied->insert(std::move(name));
+    return written;
 }
 
 Result<void> walk_error(const WalkItem& item) {
@@ -251,7 +255,8 @@ bool is_hidden(const std::string& path) {
 }  // namespace
 
 Result<void> copy_images(std::string_view notes_root, std::string_view images_dir,
-                         std::string_view output_dir, std::ostream& console) {
+                         std::string_view output_dir, std::ostream& console,
+                         std::unordered_set<std::string>* copied) {
     const std::string output_text = to_utf8_lossy(output_dir);
     Walk walk{std::string(images_dir)};
     std::optional<NotesFolder> notes;
@@ -276,16 +281,19 @@ Result<void> copy_images(std::string_view notes_root, std::string_view images_di
             images_relative = relative->empty() ? std::string() : *relative + "/";
             continue;
         }
-        if (auto copied = copy_walked_file(*notes, images_relative, *item, images_dir.size(),
-                                           output_text, console);
-            !copied)
-            return copied;
+        if (auto written = copy_walked_file(*notes, images_relative, *item, images_dir.size(),
+                                            output_text, console, copied);
+            !written)
+            return written;
     }
     return {};
 }
 
 Result<void> copy_attachments(std::string_view notes_root, std::string_view output_dir,
+                              const std::unordered_set<std::string>& wanted,
                               std::ostream& console) {
+    if (wanted.empty())
+        return {};
     const std::string output_text = to_utf8_lossy(output_dir);
     const std::string images_dir = std::string(notes_root) + "images";
     // An output directory inside the notes folder holds copies already.
@@ -311,7 +319,8 @@ Result<void> copy_attachments(std::string_view notes_root, std::string_view outp
                 walk.skip_directory();
             continue;
         }
-        if (is_hidden(item->path) || !is_attachment(item->path))
+        if (is_hidden(item->path) || !is_attachment(item->path) ||
+            !wanted.contains(to_utf8_lossy(last_path_component(item->path).value_or(item->path))))
             continue;
         if (auto copied =
                 copy_walked_file(*notes, "", *item, notes_root.size(), output_text, console);

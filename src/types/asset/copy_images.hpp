@@ -3,7 +3,9 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "types/error.hpp"
 
@@ -27,16 +29,19 @@ namespace skelda {
 // The first problem stops the copying. A walk error (a missing or unreadable folder) reads
 // "IO error for operation on <path>: <system message>", with the system's error as its
 // cause; a failed copy returns the system's error alone. Files copied before stay.
+// The file names of the copies go to `copied`, when given.
 Result<void> copy_images(std::string_view notes_root, std::string_view images_dir,
-                         std::string_view output_dir, std::ostream& console);
+                         std::string_view output_dir, std::ostream& console,
+                         std::unordered_set<std::string>* copied = nullptr);
 
-// The attachments of notes kept in Obsidian (see is_attachment), wherever they lie below
-// `notes_root`, copied flat to `output_dir` as copy_images copies the pictures, with the same
-// lines and the same care for links. The pictures folder `notes_root` + "images/" is left to
-// copy_images; hidden files and folders (".obsidian", ".trash"), the output directory when it
-// lies inside, and sub-folders that cannot be read are passed over. A missing notes folder is the
-// walk error copy_images gives.
+// The attachments of notes kept in Obsidian (see is_attachment) whose file names are among
+// `wanted`, wherever they lie below `notes_root`, copied flat to `output_dir` as copy_images
+// copies the pictures, with the same lines and the same care for links. The pictures folder
+// `notes_root` + "images/" is left to copy_images; hidden files and folders (".obsidian",
+// ".trash"), the output directory when it lies inside, and sub-folders that cannot be read
+// are passed over. With nothing wanted nothing is read. A missing notes folder is the walk
+// error copy_images gives.
 Result<void> copy_attachments(std::string_view notes_root, std::string_view output_dir,
-                              std::ostream& console);
+                              const std::unordered_set<std::string>& wanted, std::ostream& console);
 
 }  // namespace skelda

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "support/console_lines.hpp"
@@ -282,8 +283,9 @@ TEST_F(CopyImagesTest, UnreadableSubFolderStopsTheCopy) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// Notes kept in Obsidian hold their pictures and documents in any folder.
-TEST_F(CopyImagesTest, AttachmentsAnywhereInTheNotesLandFlatOutsideHiddenFolders) {
+// Notes kept in Obsidian hold their pictures and documents in any folder; the pages name the
+// ones to copy.
+TEST_F(CopyImagesTest, WantedAttachmentsAnywhereInTheNotesLandFlatOutsideHiddenFolders) {
     const std::string notes = base_ + "/";
     picture("carte.png", "IMAGES");  // the pictures folder is copy_images' own
     for (const auto& [relative, content] : std::vector<std::pair<std::string, std::string>>{
@@ -291,6 +293,7 @@ TEST_F(CopyImagesTest, AttachmentsAnywhereInTheNotesLandFlatOutsideHiddenFolders
              {"Lieux/blason.svg", "SVG"},
              {"Règles/regles.pdf", "PDF"},
              {"Sons/cloche.mp3", "MP3"},
+             {"Secrets/plan du donjon.png", "only the game master's notes show it"},
              {"Lieux/Port.md", "a note"},
              {"Lieux/Plan.canvas", "the game master's board"},
              {"Lieux/.cache.png", "hidden"},
@@ -299,7 +302,10 @@ TEST_F(CopyImagesTest, AttachmentsAnywhereInTheNotesLandFlatOutsideHiddenFolders
         fs::create_directories(fs::path(notes + relative).parent_path());
         ASSERT_TRUE(write_file(notes + relative, content));
     }
-    ASSERT_TRUE(copy_attachments(notes, out_, console_));
+    const std::unordered_set<std::string> wanted = {
+        "Grom portrait.PNG", "blason.svg", "regles.pdf", "cloche.mp3",        "Port.md",
+        "Plan.canvas",       ".cache.png", "icon.png",   "ancienne carte.png"};
+    ASSERT_TRUE(copy_attachments(notes, out_, wanted, console_));
     EXPECT_EQ(output_names(), (std::set<std::string>{"Grom portrait.PNG", "blason.svg",
                                                      "regles.pdf", "cloche.mp3"}));
     EXPECT_EQ(*read_file(out_ + "regles.pdf"), "PDF");
@@ -316,9 +322,16 @@ TEST_F(CopyImagesTest, AttachmentLinkedFromOutsideTheNotesIsPassedOver) {
     ASSERT_TRUE(write_file(outside.path() + "/secret.png", "S"));
     fs::create_directories(notes + "Assets");
     fs::create_symlink(outside.path() + "/secret.png", notes + "Assets/lien.png");
-    ASSERT_TRUE(copy_attachments(notes, out_, console_));
+    ASSERT_TRUE(copy_attachments(notes, out_, {"lien.png"}, console_));
     EXPECT_TRUE(output_names().empty());
     EXPECT_EQ(console_.str(), skipped(notes + "Assets/lien.png"));
+}
+
+TEST_F(CopyImagesTest, NothingWantedReadsNothing) {
+    // Not even a missing notes folder, whose walk would be an error.
+    ASSERT_TRUE(copy_attachments(base_ + "/nulle-part/", out_, {}, console_));
+    EXPECT_TRUE(output_names().empty());
+    EXPECT_EQ(console_.str(), "");
 }
 
 }  // namespace
