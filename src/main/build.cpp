@@ -16,7 +16,6 @@
 #include "main/output_lock.hpp"
 #include "notejdr/note.hpp"
 #include "notejdr/post.hpp"
-#include "site/linked_attachments.hpp"
 #include "site/page_names.hpp"
 #include "tag_index/tag_index.hpp"
 #include "types/asset/copy_images.hpp"
@@ -78,8 +77,6 @@ struct NoteOutcome {
     RenderedNote rendered;
     bool has_page = false;
     std::optional<PageNamedAhead> named_page;
-    // In the obsidian style, the attachments the page shows or links (see linked_attachments).
-    std::vector<std::string> attachments;
 };
 
 // What the pages written make: the tag index of their notes and, in the obsidian style, the
@@ -113,8 +110,6 @@ NoteOutcome render_planned_note(const BuildContext& context, const PlannedNote& 
     outcome.rendered = render_note(context, **outcome.note);
     std::string().swap((*outcome.note)->content);
     outcome.has_page = outcome.rendered.page.has_value();
-    if (outcome.has_page && context.style() == NotesStyle::Obsidian)
-        outcome.attachments = linked_attachments(*outcome.rendered.page);
     if (name_ahead && planned.new_page && outcome.has_page) {
         outcome.named_page =
             name_page_ahead(context.pages.output_dir(), planned, *outcome.rendered.page);
@@ -168,7 +163,7 @@ Result<void> write_rendered_page(const std::string& output_dir, const PlannedNot
 // Adds a note whose page is written to the tag index, and its attachments to those the site
 // must hold.
 void add_published(const PlannedNote& planned, NoteOutcome& outcome, PublishedNotes& published) {
-    for (std::string& attachment : outcome.attachments)
+    for (std::string& attachment : outcome.rendered.attachments)
         published.attachments.insert(std::move(attachment));
     TagIndex& tags = published.tags;
     Note& note = **outcome.note;

@@ -6,6 +6,7 @@
 
 #include "markdown/parser.hpp"
 #include "notejdr/note_embeds.hpp"
+#include "site/linked_attachments.hpp"
 #include "template/html_names.hpp"
 #include "template/template.hpp"
 #include "types/fatal.hpp"
@@ -50,6 +51,8 @@ RenderedNote render_note(const BuildContext& context, const Note& note) {
         rendered.console = std::move(console).str();
         return rendered;
     }
+    if (context.style() == NotesStyle::Obsidian)
+        rendered.attachments = linked_attachments(body);
     std::string tags;
     for (const std::string& tag : rendered.tags)
         tags += render(Tag{tag}, console);

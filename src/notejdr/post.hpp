@@ -49,6 +49,8 @@ struct RenderedNote {
     std::optional<std::string> page;
     std::vector<std::string> tags;
     std::string console;
+    // In the obsidian style, the attachments the page shows or links (see linked_attachments).
+    std::vector<std::string> attachments;
 };
 
 // Renders `note` (its path, content and file name; its `tags` are not read) into its page.

@@ -12,9 +12,9 @@
 namespace skelda {
 namespace {
 
-constexpr std::array<std::string_view, 2> ADDRESS_ATTRIBUTES = {" src=", " href="};
+constexpr std::array<std::string_view, 2> ADDRESS_ATTRIBUTES = {" src", " href"};
 
-// The value of the attribute whose "=" ends just before `at`: up to its closing quote, or,
+// The value of the attribute whose "=" is just before `at`: up to its closing quote, or,
 // unquoted, up to the blank or ">" that ends it.
 std::string_view attribute_value(std::string_view html, std::size_t at) {
     if (at < html.size() && (html[at] == '"' || html[at] == '\'')) {
@@ -90,23 +90,29 @@ bool leads_elsewhere(std::string_view address) {
 
 std::vector<std::string> linked_attachments(std::string_view html) {
     std::vector<std::string> names;
-    for (const std::string_view attribute : ADDRESS_ATTRIBUTES) {
-        for (std::size_t at = html.find(attribute); at != std::string_view::npos;
-             at = html.find(attribute, at + attribute.size())) {
-            if (!inside_tag(html, at))
-                continue;
-            const std::string address =
-                without_references(attribute_value(html, at + attribute.size()));
-            if (leads_elsewhere(address))
-                continue;
-            const std::string_view path =
-                std::string_view(address).substr(0, address.find_first_of("?#"));
-            const std::size_t slash = path.rfind('/');
-            std::string name =
-                percent_decoded(slash == std::string_view::npos ? path : path.substr(slash + 1));
-            if (is_attachment(name) && std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(std::move(name));
-        }
+    // An attribute's "=" is rare in a page's text, where blanks are everywhere: the scan
+    // stops at each "=" and looks at the name before it.
+    for (std::size_t equals = html.find('='); equals != std::string_view::npos;
+         equals = html.find('=', equals + 1)) {
+        const std::string_view before = html.substr(0, equals);
+        if (!std::any_of(ADDRESS_ATTRIBUTES.begin(), ADDRESS_ATTRIBUTES.end(),
+                         [&](std::string_view name) { return before.ends_with(name); }) ||
+            !inside_tag(html, equals))
+            continue;
+        const std::string_view value = attribute_value(html, equals + 1);
+        // Most addresses of a page are other pages.
+        if (value.substr(0, value.find_first_of("?#")).ends_with(".html"))
+            continue;
+        const std::string address = without_references(value);
+        if (leads_elsewhere(address))
+            continue;
+        const std::string_view path =
+            std::string_view(address).substr(0, address.find_first_of("?#"));
+        const std::size_t slash = path.rfind('/');
+        std::string name =
+            percent_decoded(slash == std::string_view::npos ? path : path.substr(slash + 1));
+        if (is_attachment(name) && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(std::move(name));
     }
     return names;
 }

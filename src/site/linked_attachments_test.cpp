@@ -26,9 +26,9 @@ TEST(LinkedAttachments, ReadsTheSitesOwnAddressesOfPicturesAndDocuments) {
         // A path, a query and a fragment: the file name alone.
         {R"(<a href="Docs/regles.pdf#page=3">)", {"regles.pdf"}},
         {R"(<img src="x.png?v=2">)", {"x.png"}},
-        // Once each, in the order met (src before href).
+        // Once each, in the order met.
         {R"(<img src="a.png"><a href="b.pdf"></a><img src="a.png"><img src="c.jpg">)",
-         {"a.png", "c.jpg", "b.pdf"}},
+         {"a.png", "b.pdf", "c.jpg"}},
         // Elsewhere than the site's folder, or not a file of the site.
         {R"(<img src="https://example.org/a.png"><a href="//cdn/b.pdf">)", {}},
         {R"(<a href="/root.png"><a href="#note.png"><a href="mailto:a@b.pdf">)", {}},
