@@ -271,6 +271,15 @@ bool pictures_hold_pages(const std::string& images_dir) {
     return false;
 }
 
+// The attachments the pages of notes kept in Obsidian may show, which they find in any case:
+// the pictures copied from the pictures folder, and the attachments elsewhere in the vault.
+AttachmentNames vault_attachments(const BuildPaths& paths,
+                                  const std::unordered_set<std::string>& pictures) {
+    std::vector<std::string> names = attachment_names(paths.notes_root, paths.output_dir);
+    names.insert(names.end(), pictures.begin(), pictures.end());
+    return AttachmentNames(names);
+}
+
 // What the build knows before it renders a note: the output directory's entries once the
 // assets and pictures are there (nothing when it cannot be listed), and the plan.
 struct Prepared {
@@ -355,9 +364,12 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
     // Notes of the obsidian style link to and embed the published notes of the plan's index.
     const bool obsidian = tag_pattern.style() == NotesStyle::Obsidian;
     const IndexedEmbeds embeds(plan.note_index);
+    const AttachmentNames attachments =
+        obsidian ? vault_attachments(paths, pictures) : AttachmentNames();
     const BuildContext context{std::move(tag_pattern),
                                SitePages(output_dir, std::move(listed), plan.written_pages()),
-                               obsidian ? &embeds : nullptr, obsidian ? &plan.note_index : nullptr};
+                               obsidian ? &embeds : nullptr, obsidian ? &plan.note_index : nullptr,
+                               obsidian ? &attachments : nullptr};
     auto published = build_notes(plan, context, console, threads);
     if (!published)
         return std::unexpected(std::move(published.error()));

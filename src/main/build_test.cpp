@@ -710,10 +710,11 @@ TEST(Build, ObsidianVaultNotesOfOneNameFrontMatterAndLinksToNotes) {
 }
 
 TEST(Build, ObsidianVaultWithoutPicturesFolderShowsPicturesKeptBesideTheNotes) {
-    // A vault keeps its pictures where Obsidian put them, with no pictures folder.
+    // A vault keeps its pictures where Obsidian put them, with no pictures folder, and may
+    // name them in another case.
     Campaign c;
     fs::remove(c.notes + "images");
-    c.note("Une aventure de Vastmoor.md", "![[Grom portrait.png|200]] ![[regles.pdf]]\n");
+    c.note("Une aventure de Vastmoor.md", "![[Grom portrait.png|200]] ![[REGLES.pdf]]\n");
     c.note("Assets/Grom portrait.png", "PNG");
     c.note("Règles/regles.pdf", "PDF");
 
@@ -723,7 +724,7 @@ TEST(Build, ObsidianVaultWithoutPicturesFolderShowsPicturesKeptBesideTheNotes) {
               with_embedded({"index.html", "tags.html", "Grom portrait.png", "regles.pdf"}));
     const std::string index = c.page("index.html");
     EXPECT_NE(index.find("<img src=\"Grom portrait.png\""), std::string::npos) << index;
-    EXPECT_NE(index.find("<a href=\"regles.pdf\">"), std::string::npos) << index;
+    EXPECT_NE(index.find("<a href=\"regles.pdf\">regles.pdf</a>"), std::string::npos) << index;
     // The default style still wants its pictures folder.
     Campaign skelda;
     fs::remove(skelda.notes + "images");

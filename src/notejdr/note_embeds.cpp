@@ -99,7 +99,7 @@ void write_body(const BuildContext& context, const TagMatcher& tag_matcher, cons
     EventRewriter rewriter(
         events,
         RewriteContext{tag_matcher, context.pages, embedder ? &*embedder : nullptr,
-                       context.note_index, chain.note_path, page->note_path},
+                       context.note_index, chain.note_path, page->note_path, context.attachments},
         headings, footnotes, console);
     write_html(rewriter, body);
 }

@@ -11,6 +11,7 @@
 #include "notejdr/embed_finder.hpp"
 #include "notejdr/note.hpp"
 #include "parse/tag_matcher.hpp"
+#include "site/attachment_names.hpp"
 #include "site/note_index.hpp"
 #include "site/site_pages.hpp"
 #include "types/error.hpp"
@@ -37,6 +38,9 @@ struct BuildContext {
     // In the obsidian style, the names of the published notes, which links resolve against
     // (none: links find pages by their targets' names alone, as in the site's own style).
     const NoteIndex* note_index = nullptr;
+    // In the obsidian style, the attachments copied next to the pages (none: the names
+    // written lead to them as written).
+    const AttachmentNames* attachments = nullptr;
 
     // How the notes are written: the tag pattern's style.
     NotesStyle style() const { return tag_pattern.style(); }

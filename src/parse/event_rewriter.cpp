@@ -1,5 +1,6 @@
 #include "parse/event_rewriter.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "template/html_names.hpp"
 #include "types/attachment.hpp"
 #include "types/console_text.hpp"
+#include "types/path.hpp"
 
 namespace skelda {
 
@@ -103,8 +105,8 @@ EventRewriter::EventRewriter(EventSource& events, const RewriteContext& context,
       note_embeds_(context.note_embeds),
       note_index_(context.note_index),
       note_path_(context.note_path),
-      page_note_path_(context.page_note_path.empty() ? context.note_path : context.page_note_path) {
-}
+      page_note_path_(context.page_note_path.empty() ? context.note_path : context.page_note_path),
+      attachments_(context.attachments) {}
 
 MdEvent& EventRewriter::raw_html(MdEvent& event, std::string html) {
     returned_ = std::move(html);
@@ -437,13 +439,13 @@ void EventRewriter::take_embed_event(MdEvent& event) {
         embed_has_display_ ? std::string_view(embed_display_) : std::string_view();
     switch (embed_kind(embed_target_)) {
         case EmbedKind::Picture:
-            raw_html(event, picture_embed_html(embed_target_, display));
+            raw_html(event, picture_embed_html(with_copied_name(embed_target_), display));
             break;
         case EmbedKind::File:
             if (note_embeds_ != nullptr && note_embeds_->names_a_note(embed_target_))
                 raw_html(event, note_embed_html());
             else
-                raw_html(event, file_embed_html(embed_target_, display));
+                raw_html(event, file_embed_html(with_copied_name(embed_target_), display));
             break;
         case EmbedKind::Note:
             raw_html(event, note_embed_html());
@@ -608,7 +610,8 @@ void EventRewriter::rewrite_bracketed_note_file(MdEvent& event) {
     if (!address) {
         // A picture or link the note writes in HTML, to an attachment by its path.
         if (event.text.find('=') != std::string_view::npos) {
-            if (std::optional<std::string> html = html_with_attachment_addresses(event.text))
+            if (std::optional<std::string> html =
+                    html_with_attachment_addresses(event.text, attachments_))
                 raw_html(event, std::move(*html));
         }
         return;
@@ -671,10 +674,25 @@ void EventRewriter::rewrite_other_local_link(MdEvent& event) {
 // address is its file name.
 void EventRewriter::give_attachment_its_address(MdEvent& event) {
     LinkData& link = std::get<LinkData>(event.data);
-    if (const std::optional<std::string_view> address = attachment_address(link.target)) {
-        attachment_address_ = *address;
+    if (std::optional<std::string> address = attachment_address(link.target, attachments_)) {
+        attachment_address_ = std::move(*address);
         link.target = attachment_address_;
     }
+}
+
+// The target of a wiki embed or link to a file, with the name of the copy that it names in
+// another case ("carte.PNG#x": "Carte.png#x"); the target as written otherwise.
+std::string_view EventRewriter::with_copied_name(std::string_view target) {
+    if (attachments_ == nullptr)
+        return target;
+    const std::size_t hash = std::min(target.find('#'), target.size());
+    const std::string_view path = target.substr(0, hash);
+    const std::string_view name = last_path_component(path).value_or(path);
+    const std::optional<std::string_view> found = attachments_->find(name);
+    if (!found || *found == name)
+        return target;
+    copied_target_.assign(*found).append(target.substr(hash));
+    return copied_target_;
 }
 
 void EventRewriter::rewrite_wiki_link(MdEvent& event) {
@@ -685,7 +703,7 @@ void EventRewriter::rewrite_wiki_link(MdEvent& event) {
     // "[[regles.pdf|les règles]]" links the copied file, as its embed does.
     if (note_index_ != nullptr && embed_kind(target) != EmbedKind::Note &&
         is_attachment(target.substr(0, target.find('#')))) {
-        raw_html(event, file_link_opening(target));
+        raw_html(event, file_link_opening(with_copied_name(target)));
         return;
     }
     page_name_.assign(target).append(".html");

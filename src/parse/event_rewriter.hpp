@@ -25,6 +25,7 @@
 
 #include "markdown/event.hpp"
 #include "parse/tag_matcher.hpp"
+#include "site/attachment_names.hpp"
 #include "site/note_index.hpp"
 #include "site/site_pages.hpp"
 #include "template/template.hpp"
@@ -70,6 +71,9 @@ struct RewriteContext {
     const NoteIndex* note_index = nullptr;
     std::string_view note_path = {};
     std::string_view page_note_path = {};
+    // For notes of the obsidian style, the attachments copied next to the pages, which
+    // pictures and links find in any case (none: names stay as written).
+    const AttachmentNames* attachments = nullptr;
 };
 
 class EventRewriter final : public EventSource {
@@ -111,6 +115,7 @@ class EventRewriter final : public EventSource {
     void rewrite_bracketed_note_file(MdEvent& event);
     void rewrite_other_local_link(MdEvent& event);
     void give_attachment_its_address(MdEvent& event);
+    std::string_view with_copied_name(std::string_view target);
     void show_link_text(MdEvent& event);
     void close_figure(MdEvent& event);
     void give_wiki_image_its_address(MdEvent& event);
@@ -127,10 +132,12 @@ class EventRewriter final : public EventSource {
     const NoteIndex* note_index_;
     std::string_view note_path_;
     std::string_view page_note_path_;
+    const AttachmentNames* attachments_;
 
     std::string returned_;            // storage of the last returned text that the rewriter built
     std::string page_name_;           // the page file name of the last wiki-link target
     std::string attachment_address_;  // the address of the last link to an attachment
+    std::string copied_target_;       // the last target given its copy's name
 
     bool hidden_ = false;
     bool in_code_block_ = false;

@@ -1,5 +1,7 @@
 #include "parse/note_links.hpp"
 
+#include <algorithm>
+
 #include "site/page_names.hpp"
 #include "template/html_names.hpp"
 #include "template/template.hpp"
@@ -141,20 +143,36 @@ std::optional<std::string> extensionless_note_target(std::string_view target) {
     return decoded;
 }
 
-std::optional<std::string_view> attachment_address(std::string_view target) {
+std::optional<std::string> attachment_address(std::string_view target,
+                                              const AttachmentNames* copied) {
     if (is_absolute_address(target))
         return std::nullopt;
-    const std::size_t end = target.find_first_of("#?");
+    const std::size_t end = std::min(target.find_first_of("#?"), target.size());
     const std::string_view path = target.substr(0, end);
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos || !is_attachment(percent_decoded(path)))
+    const std::string_view written_name =
+        slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string name = percent_decoded(written_name);
+    if (!is_attachment(name))
         return std::nullopt;
-    return target.substr(slash + 1);
+    if (copied != nullptr) {
+        if (const std::optional<std::string_view> found = copied->find(name);
+            found && *found != name) {
+            std::string address;
+            append_name_href(address, *found);
+            address += target.substr(end);
+            return address;
+        }
+    }
+    if (slash == std::string_view::npos)
+        return std::nullopt;
+    return std::string(target.substr(slash + 1));
 }
 
-std::optional<std::string> html_with_attachment_addresses(std::string_view html) {
+std::optional<std::string> html_with_attachment_addresses(std::string_view html,
+                                                          const AttachmentNames* copied) {
     std::optional<std::string> changed;
-    std::size_t copied = 0;  // the end of what `changed` holds of `html`
+    std::size_t kept = 0;  // the end of what `changed` holds of `html`
     for (std::size_t at = 0; (at = html.find('=', at)) != std::string_view::npos; ++at) {
         const std::size_t name_start = html.find_last_of(" \t\n", at);
         if (name_start == std::string_view::npos || at + 1 >= html.size())
@@ -168,17 +186,17 @@ std::optional<std::string> html_with_attachment_addresses(std::string_view html)
         if (value_end == std::string_view::npos)
             break;
         const std::string_view value = html.substr(value_start, value_end - value_start);
-        if (const std::optional<std::string_view> address = attachment_address(value)) {
+        if (const std::optional<std::string> address = attachment_address(value, copied)) {
             if (!changed)
                 changed.emplace();
-            changed->append(html.substr(copied, value_start - copied));
+            changed->append(html.substr(kept, value_start - kept));
             changed->append(*address);
-            copied = value_end;
+            kept = value_end;
         }
         at = value_end;
     }
     if (changed)
-        changed->append(html.substr(copied));
+        changed->append(html.substr(kept));
     return changed;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "site/attachment_names.hpp"
 #include "site/note_index.hpp"
 
 namespace skelda {
@@ -45,15 +46,19 @@ std::optional<std::string> extensionless_note_target(std::string_view target);
 
 // The address of the copy of the attachment a Markdown link or picture names by a relative
 // path ("../Assets/carte%20x.png#x": "carte%20x.png#x"): attachments are copied flat next
-// to the pages, so only the file name and what follows it remain. Nothing for an address
-// with a scheme, without a folder, or of a file that is no attachment (see is_attachment).
-std::optional<std::string_view> attachment_address(std::string_view target);
+// to the pages, so only the file name and what follows it remain. With `copied`, a name
+// that only a copy of another case has is given that copy's name ("carte.PNG" for
+// "Carte.png", folder or not). Nothing for an address with a scheme, of a file that is no
+// attachment (see is_attachment), or that stays as written.
+std::optional<std::string> attachment_address(std::string_view target,
+                                              const AttachmentNames* copied = nullptr);
 
 // `html`, a piece of HTML a note writes, with the quoted values of its `src` and `href`
 // attributes that name an attachment by a path replaced by attachment_address's
 // (`<img src="Assets/carte.png" width="200">`: `src="carte.png"`). Nothing when no value
 // changes.
-std::optional<std::string> html_with_attachment_addresses(std::string_view html);
+std::optional<std::string> html_with_attachment_addresses(std::string_view html,
+                                                          const AttachmentNames* copied = nullptr);
 
 // The address of a note file written between angle brackets, which the parser reads as HTML
 // when the name holds a blank: `html` is "<" address ">" (and a line end, for a line of an

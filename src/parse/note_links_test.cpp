@@ -42,7 +42,8 @@ class NoteLinksTest : public ::testing::Test {
         const std::string from_path = ROOT + from;
         const std::string page_path = page.empty() ? std::string() : ROOT + page;
         EventRewriter rewriter(
-            events, RewriteContext{matcher_, pages_, nullptr, &index_, from_path, page_path},
+            events,
+            RewriteContext{matcher_, pages_, nullptr, &index_, from_path, page_path, &attachments_},
             headings, footnotes, console);
         std::string html;
         write_html(rewriter, html);
@@ -55,6 +56,8 @@ class NoteLinksTest : public ::testing::Test {
     // the index does not hold.
     const SitePages pages_{"/out", std::vector<std::string>{},
                            std::vector<std::string>{"tags.html", "Ancienne.html"}};
+    // The attachments copied next to the pages.
+    const AttachmentNames attachments_{{"Carte.png", "regles.pdf", "Grom portrait.png"}};
     const NoteIndex index_{ROOT,
                            {
                                note("Une aventure de Vastmoor.md", "Une aventure de Vastmoor.html"),
@@ -203,6 +206,27 @@ TEST_F(NoteLinksTest, NoteFilesBetweenAngleBracketsAndAttachmentsInHtmlReachThei
     for (const LinkCase& c : cases)
         EXPECT_EQ(render(c.markdown).first, c.html) << c.markdown;
     EXPECT_EQ(render("Voir <Secret MJ.md>").second, missing_page("/out/Secret MJ.md") + "\n");
+}
+
+TEST_F(NoteLinksTest, AttachmentsAreFoundInAnyCase) {
+    // As Obsidian finds them: the copy's name, whatever the case the note writes.
+    const LinkCase cases[] = {
+        {"![[carte.PNG|100]]",
+         paragraph("<img src=\"Carte.png\" alt=\"Carte.png\" width=\"100\">")},
+        {"![[Cartes/CARTE.png]]", paragraph("<img src=\"Carte.png\" alt=\"Carte.png\">")},
+        {"![[grom PORTRAIT.png|Grom]]",
+         paragraph("<img src=\"Grom portrait.png\" alt=\"Grom\">")},
+        {"![[REGLES.pdf#page=2]]", paragraph("<a href=\"regles.pdf#page=2\">regles.pdf</a>")},
+        {"[[Regles.PDF|les règles]]", paragraph("<a href=\"regles.pdf\">les règles</a>")},
+        {"![](carte.png) ![](../img/CARTE.PNG)",
+         paragraph("<img src=\"Carte.png\" alt=\"\" /> <img src=\"Carte.png\" alt=\"\" />")},
+        {"<img src=\"carte.png\" width=\"50\">\n", "<img src=\"Carte.png\" width=\"50\">\n"},
+        // No copy of that name in any case: as written.
+        {"![[plan.png]] ![](img/plan.png)",
+         paragraph("<img src=\"plan.png\" alt=\"plan.png\"> <img src=\"plan.png\" alt=\"\" />")},
+    };
+    for (const LinkCase& c : cases)
+        EXPECT_EQ(render(c.markdown).first, c.html) << c.markdown;
 }
 
 TEST(NoteFileTarget, NamesOnlyRelativeNoteFiles) {

@@ -289,17 +289,72 @@ Result<void> copy_images(std::string_view notes_root, std::string_view images_di
     return {};
 }
 
+namespace {
+
+// The walk of the notes folder for the attachments outside the pictures folder.
+class AttachmentWalk {
+  public:
+    AttachmentWalk(std::string_view notes_root, std::string_view output_dir)
+        : images_dir_(std::string(notes_root) + "images"),
+          // An output directory inside the notes folder holds copies already.
+          output_folder_(output_dir.ends_with('/') ? output_dir.substr(0, output_dir.size() - 1)
+                                                   : output_dir),
+          walk_(std::string(notes_root)) {}
+
+    // The next item: the notes folder first (or its error), then each file that may be an
+    // attachment. Hidden files and folders, the pictures folder, the output directory and
+    // folders that cannot be read are passed over.
+    std::optional<WalkItem> next() {
+        while (auto item = walk_.next()) {
+            if (!started_) {
+                started_ = true;
+                return item;
+            }
+            if (item->is_error())
+                continue;
+            if (item->type == FileType::directory) {
+                if (is_hidden(item->path) || item->path == images_dir_ ||
+                    item->path == output_folder_)
+                    walk_.skip_directory();
+                continue;
+            }
+            if (!is_hidden(item->path) && is_attachment(item->path))
+                return item;
+        }
+        return std::nullopt;
+    }
+
+  private:
+    std::string images_dir_;
+    std::string_view output_folder_;
+    Walk walk_;
+    bool started_ = false;
+};
+
+std::string file_name_text(const std::string& path) {
+    return to_utf8_lossy(last_path_component(path).value_or(path));
+}
+
+}  // namespace
+
+std::vector<std::string> attachment_names(std::string_view notes_root,
+                                          std::string_view output_dir) {
+    std::vector<std::string> names;
+    AttachmentWalk walk(notes_root, output_dir);
+    if (auto root = walk.next(); !root || root->is_error())
+        return names;
+    while (auto item = walk.next())
+        names.push_back(file_name_text(item->path));
+    return names;
+}
+
 Result<void> copy_attachments(std::string_view notes_root, std::string_view output_dir,
                               const std::unordered_set<std::string>& wanted,
                               std::ostream& console) {
     if (wanted.empty())
         return {};
     const std::string output_text = to_utf8_lossy(output_dir);
-    const std::string images_dir = std::string(notes_root) + "images";
-    // An output directory inside the notes folder holds copies already.
-    const std::string_view output_folder =
-        output_dir.ends_with('/') ? output_dir.substr(0, output_dir.size() - 1) : output_dir;
-    Walk walk{std::string(notes_root)};
+    AttachmentWalk walk(notes_root, output_dir);
     std::optional<NotesFolder> notes;
     while (auto item = walk.next()) {
         if (!notes) {
@@ -311,16 +366,7 @@ Result<void> copy_attachments(std::string_view notes_root, std::string_view outp
             notes = std::move(*opened);
             continue;
         }
-        // Folders that cannot be read are passed over, as the walk of the notes does.
-        if (item->is_error())
-            continue;
-        if (item->type == FileType::directory) {
-            if (is_hidden(item->path) || item->path == images_dir || item->path == output_folder)
-                walk.skip_directory();
-            continue;
-        }
-        if (is_hidden(item->path) || !is_attachment(item->path) ||
-            !wanted.contains(to_utf8_lossy(last_path_component(item->path).value_or(item->path))))
+        if (!wanted.contains(file_name_text(item->path)))
             continue;
         if (auto copied =
                 copy_walked_file(*notes, "", *item, notes_root.size(), output_text, console);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "types/error.hpp"
 
@@ -43,5 +44,10 @@ Result<void> copy_images(std::string_view notes_root, std::string_view images_di
 // error copy_images gives.
 Result<void> copy_attachments(std::string_view notes_root, std::string_view output_dir,
                               const std::unordered_set<std::string>& wanted, std::ostream& console);
+
+// The file names (as copy_attachments would name their copies) of the attachments that
+// copy_attachments finds below `notes_root`, in the walk's order, the same name once for each
+// file; none when the notes folder cannot be read. Nothing is copied.
+std::vector<std::string> attachment_names(std::string_view notes_root, std::string_view output_dir);
 
 }  // namespace skelda

@@ -302,6 +302,13 @@ TEST_F(CopyImagesTest, WantedAttachmentsAnywhereInTheNotesLandFlatOutsideHiddenF
         fs::create_directories(fs::path(notes + relative).parent_path());
         ASSERT_TRUE(write_file(notes + relative, content));
     }
+    // The attachments there are, for the pages to name, whether they are copied or not.
+    const std::vector<std::string> names = attachment_names(notes, out_);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+              (std::set<std::string>{"Grom portrait.PNG", "blason.svg", "regles.pdf", "cloche.mp3",
+                                     "plan du donjon.png"}));
+    EXPECT_EQ(names.size(), 5u);
+    EXPECT_TRUE(output_names().empty());
     const std::unordered_set<std::string> wanted = {
         "Grom portrait.PNG", "blason.svg", "regles.pdf", "cloche.mp3",        "Port.md",
         "Plan.canvas",       ".cache.png", "icon.png",   "ancienne carte.png"};
