@@ -247,17 +247,23 @@ bool is_missing(const std::string& path) {
 // go to `console`); stops at the first failure. Notes kept in Obsidian keep their pictures
 // and documents anywhere in the vault (those their pages show are copied after the pages),
 // so a vault without a pictures folder is no error; the file names of the pictures copied
-// then go to `pictures`.
+// then, and of the vault's other attachments (not copied yet), go to `attachments`.
 Result<void> copy_assets_and_pictures(const BuildPaths& paths, const std::string& images_dir,
                                       NotesStyle style, std::ostream& console,
-                                      std::unordered_set<std::string>& pictures) {
+                                      std::unordered_set<std::string>& attachments) {
     if (auto written = write_assets(paths.output_dir); !written)
         return written;
     if (style != NotesStyle::Obsidian)
         return copy_images(paths.notes_root, images_dir, paths.output_dir, console);
-    if (is_missing(images_dir))
-        return {};
-    return copy_images(paths.notes_root, images_dir, paths.output_dir, console, &pictures);
+    if (!is_missing(images_dir)) {
+        if (auto copied =
+                copy_images(paths.notes_root, images_dir, paths.output_dir, console, &attachments);
+            !copied)
+            return copied;
+    }
+    for (std::string& name : attachment_names(paths.notes_root, paths.output_dir))
+        attachments.insert(std::move(name));
+    return {};
 }
 
 // Whether the pictures folder holds an entry whose copy would be a page: one whose name ends
@@ -271,22 +277,14 @@ bool pictures_hold_pages(const std::string& images_dir) {
     return false;
 }
 
-// The attachments the pages of notes kept in Obsidian may show, which they find in any case:
-// the pictures copied from the pictures folder, and the attachments elsewhere in the vault.
-AttachmentNames vault_attachments(const BuildPaths& paths,
-                                  const std::unordered_set<std::string>& pictures) {
-    std::vector<std::string> names = attachment_names(paths.notes_root, paths.output_dir);
-    names.insert(names.end(), pictures.begin(), pictures.end());
-    return AttachmentNames(names);
-}
-
 // What the build knows before it renders a note: the output directory's entries once the
 // assets and pictures are there (nothing when it cannot be listed), and the plan.
 struct Prepared {
     std::optional<std::vector<std::string>> listed;
     BuildPlan plan;
-    // In the obsidian style, the file names of the pictures copied from the pictures folder.
-    std::unordered_set<std::string> pictures;
+    // In the obsidian style, the file names of the pictures copied from the pictures folder
+    // and of the vault's other attachments, which the pages find in any case.
+    std::unordered_set<std::string> attachments;
 };
 
 // Writes the assets, copies the pictures and plans the build. Only this build writes into the
@@ -308,28 +306,28 @@ Result<Prepared> copy_and_plan(const BuildPaths& paths, const TagPattern& tag_pa
     if (threads > 1 && !pictures_hold_pages(images_dir)) {
         auto listed = list_output_dir();
         std::ostringstream picture_lines;
-        std::unordered_set<std::string> pictures;
+        std::unordered_set<std::string> attachments;
         Result<void> copied;
         std::optional<BuildPlan> plan;
         {
             const std::jthread copier([&] {
                 copied =
-                    copy_assets_and_pictures(paths, images_dir, style, picture_lines, pictures);
+                    copy_assets_and_pictures(paths, images_dir, style, picture_lines, attachments);
             });
             plan = plan_build(paths.notes_root, paths.output_dir, listed, tag_pattern, threads);
         }
         console << picture_lines.view();
         if (!copied)
             return std::unexpected(std::move(copied.error()));
-        return Prepared{std::move(listed), std::move(*plan), std::move(pictures)};
+        return Prepared{std::move(listed), std::move(*plan), std::move(attachments)};
     }
-    std::unordered_set<std::string> pictures;
-    if (auto copied = copy_assets_and_pictures(paths, images_dir, style, console, pictures);
+    std::unordered_set<std::string> attachments;
+    if (auto copied = copy_assets_and_pictures(paths, images_dir, style, console, attachments);
         !copied)
         return std::unexpected(std::move(copied.error()));
     auto listed = list_output_dir();
     BuildPlan plan = plan_build(paths.notes_root, paths.output_dir, listed, tag_pattern, threads);
-    return Prepared{std::move(listed), std::move(plan), std::move(pictures)};
+    return Prepared{std::move(listed), std::move(plan), std::move(attachments)};
 }
 
 }  // namespace
@@ -360,12 +358,14 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
     auto prepared = copy_and_plan(paths, tag_pattern, threads, console);
     if (!prepared)
         return std::unexpected(std::move(prepared.error()));
-    auto& [listed, plan, pictures] = *prepared;
+    auto& [listed, plan, attachment_files] = *prepared;
     // Notes of the obsidian style link to and embed the published notes of the plan's index.
     const bool obsidian = tag_pattern.style() == NotesStyle::Obsidian;
     const IndexedEmbeds embeds(plan.note_index);
-    const AttachmentNames attachments =
-        obsidian ? vault_attachments(paths, pictures) : AttachmentNames();
+    const AttachmentNames attachments = obsidian
+                                            ? AttachmentNames(std::vector<std::string>(
+                                                  attachment_files.begin(), attachment_files.end()))
+                                            : AttachmentNames();
     const BuildContext context{std::move(tag_pattern),
                                SitePages(output_dir, std::move(listed), plan.written_pages()),
                                obsidian ? &embeds : nullptr, obsidian ? &plan.note_index : nullptr,
