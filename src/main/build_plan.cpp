@@ -14,6 +14,7 @@
 #include "notejdr/post.hpp"
 #include "site/page_names.hpp"
 #include "types/ordered_work.hpp"
+#include "types/path.hpp"
 #include "types/walk.hpp"
 
 namespace skelda {
@@ -66,13 +67,15 @@ struct TopFolder {
 };
 
 // Adds to `notes` the notes among the items `walk` gives from here on: the regular files the
-// walk keeps (see is_note_candidate); folders it cannot read are passed over. With
-// `folders`, the folders are not gone into but added there.
-void add_notes(Walk& walk, std::vector<std::string>& notes, std::vector<TopFolder>* folders) {
+// walk keeps (see is_note_candidate), and with `skip_hidden` only those outside hidden files
+// and folders; folders it cannot read are passed over. With `folders`, the folders are not
+// gone into but added there.
+void add_notes(Walk& walk, bool skip_hidden, std::vector<std::string>& notes,
+               std::vector<TopFolder>* folders) {
     while (auto item = walk.next()) {
         if (item->is_error())
             continue;
-        if (!is_note_candidate(item->path)) {
+        if ((skip_hidden && is_hidden(item->path)) || !is_note_candidate(item->path)) {
             walk.skip_directory();
             continue;
         }
@@ -87,7 +90,8 @@ void add_notes(Walk& walk, std::vector<std::string>& notes, std::vector<TopFolde
 
 // The notes below `notes_root` in walk order (see add_notes). The folders right below the
 // root are walked on `threads` threads, each on one, and their notes put back in their place.
-std::vector<std::string> walk_notes(const std::string& notes_root, unsigned threads) {
+std::vector<std::string> walk_notes(const std::string& notes_root, bool skip_hidden,
+                                    unsigned threads) {
     std::vector<std::string> notes;
     std::vector<TopFolder> folders;
     Walk walk(notes_root);
@@ -95,7 +99,7 @@ std::vector<std::string> walk_notes(const std::string& notes_root, unsigned thre
     if (auto root = walk.next(); root && !root->is_error() && root->type == FileType::regular &&
                                  is_note_candidate(root->path))
         notes.push_back(std::move(root->path));
-    add_notes(walk, notes, &folders);
+    add_notes(walk, skip_hidden, notes, &folders);
     std::vector<std::string> root_notes = std::exchange(notes, {});
     std::size_t root_notes_taken = 0;
     const auto take_root_notes = [&](std::size_t up_to) {
@@ -107,7 +111,7 @@ std::vector<std::string> walk_notes(const std::string& notes_root, unsigned thre
         [&](std::size_t folder) {
             std::vector<std::string> found;
             Walk below = Walk::below(folders[folder].path);
-            add_notes(below, found, nullptr);
+            add_notes(below, skip_hidden, found, nullptr);
             return found;
         },
         [&](std::size_t folder, std::vector<std::string>& found) {
@@ -174,7 +178,10 @@ std::vector<std::string> BuildPlan::written_pages() const {
 BuildPlan plan_build(const std::string& notes_root, const std::string& output_dir,
                      const std::optional<std::vector<std::string>>& listed,
                      const TagPattern& tag_pattern, unsigned threads) {
-    const std::vector<std::string> paths = walk_notes(notes_root, threads);
+    // A vault kept in Obsidian holds its settings, and the notes moved to its trash, in
+    // hidden folders (".obsidian", ".trash"), which Obsidian itself does not show.
+    const std::vector<std::string> paths =
+        walk_notes(notes_root, tag_pattern.style() == NotesStyle::Obsidian, threads);
     BuildPlan plan;
     std::vector<IndexedNote> indexed;
     // Each note is read and looked at on any thread; the plan takes them in walk order and

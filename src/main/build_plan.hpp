@@ -48,7 +48,8 @@ struct BuildPlan {
     std::vector<std::string> written_pages() const;
 };
 
-// Walks `notes_root` (see is_note_candidate) and reads every note once, keeping only its
+// Walks `notes_root` (see is_note_candidate; in the obsidian style hidden files and folders
+// are passed over) and reads every note once, keeping only its
 // name and whether it is for the game master (in the obsidian style, or kept private by its
 // front matter, whose aliases go to the note index). `listed`: the names in the output directory
 // when the build starts writing pages, or nothing when it cannot be listed (the campaign

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -57,6 +58,34 @@ TEST(BuildPlan, NotesComeInTheOrderOfOneWalkOnAnyNumberOfThreads) {
         for (const PlannedNote& note : plan.notes)
             planned.push_back(note.path);
         EXPECT_EQ(planned, expected) << threads << " threads";
+    }
+}
+
+TEST(BuildPlan, ObsidianVaultsKeepTheirHiddenFoldersAndFilesOutOfTheSite) {
+    // Obsidian moves deleted notes to ".trash" and keeps its settings, whose plugins may hold
+    // Markdown of their own, in ".obsidian"; neither is part of the vault it shows. The
+    // default style plans every note.
+    testing::TempDir dir{"plan"};
+    const std::string root = dir.path() + "/notes/";
+    for (const std::string name : {"Une aventure de Vastmoor.md", ".trash/Ancien secret.md",
+                                   ".obsidian/plugins/carte/README.md", "PNJ/.brouillon.md",
+                                   "PNJ/Grom.md", ".cache/Lieux/Port.md"}) {
+        fs::create_directories(fs::path(root + name).parent_path());
+        std::ofstream(root + name) << "Texte.\n";
+    }
+    const auto planned = [&](NotesStyle style, unsigned threads) {
+        const BuildPlan plan = plan_build(root, dir.path() + "/site/", std::vector<std::string>{},
+                                          TagPattern(style), threads);
+        std::vector<std::string> paths;
+        for (const PlannedNote& note : plan.notes)
+            paths.push_back(note.path.substr(root.size()));
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    for (unsigned threads : {1u, 4u}) {
+        EXPECT_EQ(planned(NotesStyle::Obsidian, threads),
+                  (std::vector<std::string>{"PNJ/Grom.md", "Une aventure de Vastmoor.md"}));
+        EXPECT_EQ(planned(NotesStyle::Skelda, threads).size(), 6u);
     }
 }
 

@@ -29,6 +29,11 @@ std::size_t extension_dot(std::string_view name) {
 
 }  // namespace
 
+bool is_hidden(std::string_view path) {
+    const std::optional<std::string_view> name = last_path_component(path);
+    return name && name->starts_with('.');
+}
+
 std::optional<std::string_view> extension(std::string_view path) {
     const std::optional<std::string_view> name = last_path_component(path);
     if (!name)

@@ -12,6 +12,10 @@ namespace skelda {
 // "b.md"), or nothing when the path ends in "..", is "/" or is empty.
 std::optional<std::string_view> last_path_component(std::string_view path);
 
+// Whether the last component of `path` starts with "." (".obsidian", "a/.cache.png"): a
+// file or folder that Obsidian and file managers keep out of sight.
+bool is_hidden(std::string_view path);
+
 // The part of the last component of `path` after its last ".", or nothing when that
 // component has no "." past its first byte (".md" has no extension) or there is none.
 std::optional<std::string_view> extension(std::string_view path);

@@ -247,11 +247,6 @@ Result<void> walk_error(const WalkItem& item) {
               {system_message}});
 }
 
-bool is_hidden(const std::string& path) {
-    const std::optional<std::string_view> name = last_path_component(path);
-    return name && name->starts_with('.');
-}
-
 }  // namespace
 
 Result<void> copy_images(std::string_view notes_root, std::string_view images_dir,
