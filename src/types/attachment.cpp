@@ -11,10 +11,13 @@
 namespace skelda {
 namespace {
 
-// The formats Obsidian shows in a note, and the PDF documents it opens.
-constexpr std::array<std::string_view, 25> ATTACHMENT_EXTENSIONS = {
-    "png", "jpg", "jpeg", "gif", "bmp",  "svg", "webp", "avif", "apng", "tif", "tiff", "ico", "pdf",
-    "mp3", "wav", "m4a",  "ogg", "flac", "3gp", "webm", "mp4",  "ogv",  "mov", "mkv",  "opus"};
+// The formats Obsidian shows in a note, the PDF documents it opens, and the documents and
+// archives a game master hands the players (which Obsidian links for another program).
+constexpr std::array<std::string_view, 39> ATTACHMENT_EXTENSIONS = {
+    "png",  "jpg", "jpeg", "gif", "bmp",  "svg",  "webp", "avif", "apng", "tif",
+    "tiff", "ico", "pdf",  "mp3", "wav",  "m4a",  "ogg",  "flac", "3gp",  "webm",
+    "mp4",  "ogv", "mov",  "mkv", "opus", "txt",  "csv",  "rtf",  "doc",  "docx",
+    "odt",  "xls", "xlsx", "ods", "ppt",  "pptx", "odp",  "epub", "zip"};
 
 }  // namespace
 

@@ -1,5 +1,5 @@
-// The files that notes kept in Obsidian show or link besides other notes: pictures, PDF
-// documents, sounds and videos, wherever they lie in the notes folder.
+// The files that notes kept in Obsidian show or link besides other notes: pictures, PDF and
+// other documents, sounds, videos and archives, wherever they lie in the notes folder.
 #pragma once
 
 #include <string_view>
