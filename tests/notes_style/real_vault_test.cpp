@@ -1,0 +1,181 @@
+// A small vault laid out and written as game masters keep theirs in Obsidian (no pictures
+// folder, attachments beside the notes and in a folder of their own, names in other cases,
+// callouts with odd spacing, comments everywhere, custom task marks, Windows line ends),
+// built whole in the obsidian style. What a player must never see is checked on every page,
+// rather than page by page: no callout marker, comment, highlight marker or block id shown,
+// no private text, no link to a file of the site that is not there, and no red line but
+// for the note that does not exist.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "main/build.hpp"
+#include "support/lines.hpp"
+#include "support/temp_dir.hpp"
+#include "types/file.hpp"
+
+namespace skelda {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string VAULT_DIR = SKELDA_REAL_VAULT_DIR;
+
+// `text` with every `from` written `to`.
+std::string replaced(const std::string& text, const std::string& from, const std::string& to) {
+    std::string out;
+    std::size_t kept = 0;
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += from.size()) {
+        out.append(text, kept, at - kept).append(to);
+        kept = at + from.size();
+    }
+    return out.append(text, kept, std::string::npos);
+}
+
+// `html` without the elements whose text is code or script, without its tags, and with the
+// character references the writers use decoded: the text a reader sees.
+std::string shown_text(std::string html) {
+    html =
+        std::regex_replace(html, std::regex(R"(<(script|style|pre|code)[\s>][\s\S]*?</\1>)"), " ");
+    html = std::regex_replace(html, std::regex(R"(<[^>]*>)"), " ");
+    for (const auto& [reference, character] : std::vector<std::pair<std::string, std::string>>{
+             {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}})
+        html = replaced(html, reference, character);
+    return html;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The file of the site that a local address names: its path without fragment or query,
+// percent escapes and "&amp;" decoded. Empty for an address that leaves the site or stays
+// on the page.
+std::string site_file(std::string address) {
+    address = replaced(address, "&amp;", "&");
+    if (address.empty() || address.front() == '#' ||
+        std::regex_search(address, std::regex(R"(^[A-Za-z][A-Za-z0-9+.-]*:)")))
+        return {};
+    address = address.substr(0, address.find_first_of("#?"));
+    std::string file;
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        if (address[i] == '%' && i + 2 < address.size() && hex_value(address[i + 1]) >= 0 &&
+            hex_value(address[i + 2]) >= 0) {
+            file += static_cast<char>(hex_value(address[i + 1]) * 16 + hex_value(address[i + 2]));
+            i += 2;
+        } else {
+            file += address[i];
+        }
+    }
+    return file;
+}
+
+class RealVault : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        site_ = new testing::TempDir("real-vault");
+        std::ostringstream console;
+        auto built = run_build(BuildPaths{VAULT_DIR, site_->dir()}, console, available_cores(),
+                               NotesStyle::Obsidian);
+        error_ = built ? std::string() : built.error().message;
+        console_ = console.str();
+        for (const fs::directory_entry& entry : fs::directory_iterator(site_->path()))
+            files_.insert(entry.path().filename().string());
+    }
+    static void TearDownTestSuite() {
+        delete site_;
+        site_ = nullptr;
+        files_.clear();
+    }
+    void SetUp() override { ASSERT_EQ(error_, "") << console_; }
+
+    static std::string page(const std::string& name) {
+        return read_file(site_->dir() + name).value_or("");
+    }
+
+    static inline testing::TempDir* site_ = nullptr;
+    static inline std::string error_;
+    static inline std::string console_;
+    static inline std::set<std::string> files_;
+};
+
+TEST_F(RealVault, NoPageShowsAMarkerOrPrivateText) {
+    const std::vector<std::pair<std::string, std::regex>> faults = {
+        {"callout marker", std::regex(R"(\[![A-Za-z0-9_|-]*\])")},
+        {"task mark", std::regex(R"(\[[>!?/-]\])")},
+        {"comment", std::regex("%%")},
+        {"highlight marker", std::regex("==")},
+        {"block id", std::regex(R"((^|\s)\^[A-Za-z0-9-]+(\s|$))")},
+        {"wiki link", std::regex(R"(\[\[|\]\])")},
+        {"private text", std::regex("PRIVÉ|espion|volée|caché|commentaire")},
+    };
+    for (const std::string& name : files_) {
+        if (!name.ends_with(".html"))
+            continue;
+        const std::string html = page(name);
+        const std::string text = shown_text(html);
+        for (const auto& [fault, pattern] : faults) {
+            std::smatch found;
+            EXPECT_FALSE(std::regex_search(text, found, pattern))
+                << name << " shows a " << fault << ": "
+                << text.substr(std::max<std::ptrdiff_t>(found.position() - 40, 0), 80);
+        }
+        EXPECT_EQ(html.find("PRIVÉ"), std::string::npos) << name;
+    }
+}
+
+TEST_F(RealVault, EveryLocalAddressReachesAFileOfTheSite) {
+    const std::regex address(R"re(\s(?:href|src)=(?:"([^"]*)"|'([^']*)'))re");
+    std::size_t checked = 0;
+    for (const std::string& name : files_) {
+        if (!name.ends_with(".html"))
+            continue;
+        const std::string html = page(name);
+        for (auto it = std::sregex_iterator(html.begin(), html.end(), address);
+             it != std::sregex_iterator(); ++it) {
+            const std::string file = site_file((*it)[1].matched ? (*it)[1] : (*it)[2]);
+            if (file.empty())
+                continue;
+            ++checked;
+            EXPECT_TRUE(files_.contains(file)) << name << " links " << file;
+        }
+    }
+    EXPECT_GT(checked, 40u);
+}
+
+TEST_F(RealVault, AttachmentsThePagesUseAreCopiedAndOnlyThose) {
+    for (const char* file :
+         {"Carte du port.png", "Elara.jpg", "blason.png", "regles.pdf", "aide de jeu.docx"})
+        EXPECT_TRUE(files_.contains(file)) << file;
+    // One only a comment and a note kept private show; one in the trash; the trashed note.
+    for (const char* file :
+         {"plan secret.png", "ancienne.png", "Ancienne.html", "app.json", "Notes du MJ.html"})
+        EXPECT_FALSE(files_.contains(file)) << file;
+}
+
+TEST_F(RealVault, OnlyTheMissingNoteGivesARedLineAndTaggedSentencesStay) {
+    std::vector<std::string> red;
+    for (const std::string& line : testing::split_lines(console_)) {
+        if (line.find("\x1b[91m") != std::string::npos)
+            red.push_back(line);
+    }
+    EXPECT_EQ(red, std::vector<std::string>{"\x1b[91mFichier non créé : " + site_->dir() +
+                                            "/Inconnue\x1b[0m"});
+    const std::string doctor = shown_text(page("Dr. Who.html"));
+    for (const char* words : {"Le docteur", "(dit-on)", "#pnj/allié", "#mystère", "a#b"})
+        EXPECT_NE(doctor.find(words), std::string::npos) << words;
+}
+
+}  // namespace
+}  // namespace skelda
