@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -39,14 +38,69 @@ std::string replaced(const std::string& text, const std::string& from, const std
 
 // `html` without the elements whose text is code or script, without its tags, and with the
 // character references the writers use decoded: the text a reader sees.
-std::string shown_text(std::string html) {
-    html =
-        std::regex_replace(html, std::regex(R"(<(script|style|pre|code)[\s>][\s\S]*?</\1>)"), " ");
-    html = std::regex_replace(html, std::regex(R"(<[^>]*>)"), " ");
+std::string shown_text(const std::string& html) {
+    std::string text;
+    for (std::size_t at = 0; at < html.size();) {
+        if (html[at] != '<') {
+            text += html[at++];
+            continue;
+        }
+        bool skipped = false;
+        for (const std::string name : {"script", "style", "pre", "code"}) {
+            const std::size_t after = at + 1 + name.size();
+            if (html.compare(at + 1, name.size(), name) == 0 && after < html.size() &&
+                (html[after] == '>' || html[after] == ' ')) {
+                const std::size_t close = html.find("</" + name + ">", after);
+                at = close == std::string::npos ? html.size() : close + name.size() + 3;
+                skipped = true;
+                break;
+            }
+        }
+        if (!skipped) {
+            const std::size_t end = html.find('>', at);
+            at = end == std::string::npos ? html.size() : end + 1;
+        }
+        text += ' ';
+    }
     for (const auto& [reference, character] : std::vector<std::pair<std::string, std::string>>{
              {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}})
-        html = replaced(html, reference, character);
-    return html;
+        text = replaced(text, reference, character);
+    return text;
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool is_id_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+// Where `text` shows a block id ("^id" between blanks), or npos.
+std::size_t block_id_at(const std::string& text) {
+    for (std::size_t at = text.find('^'); at != std::string::npos; at = text.find('^', at + 1)) {
+        std::size_t end = at + 1;
+        while (end < text.size() && is_id_char(text[end]))
+            ++end;
+        if (end > at + 1 && (at == 0 || is_blank(text[at - 1])) &&
+            (end == text.size() || is_blank(text[end])))
+            return at;
+    }
+    return std::string::npos;
+}
+
+// Whether `address` starts with a scheme ("https:", "mailto:").
+bool has_scheme(const std::string& address) {
+    const auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (address.empty() || !is_letter(address[0]))
+        return false;
+    for (const char c : address) {
+        if (c == ':')
+            return true;
+        if (!is_letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return false;
 }
 
 int hex_value(char c) {
@@ -64,8 +118,7 @@ int hex_value(char c) {
 // on the page.
 std::string site_file(std::string address) {
     address = replaced(address, "&amp;", "&");
-    if (address.empty() || address.front() == '#' ||
-        std::regex_search(address, std::regex(R"(^[A-Za-z][A-Za-z0-9+.-]*:)")))
+    if (address.empty() || address.front() == '#' || has_scheme(address))
         return {};
     address = address.substr(0, address.find_first_of("#?"));
     std::string file;
@@ -111,40 +164,57 @@ class RealVault : public ::testing::Test {
 };
 
 TEST_F(RealVault, NoPageShowsAMarkerOrPrivateText) {
-    const std::vector<std::pair<std::string, std::regex>> faults = {
-        {"callout marker", std::regex(R"(\[![A-Za-z0-9_|-]*\])")},
-        {"task mark", std::regex(R"(\[[>!?/-]\])")},
-        {"comment", std::regex("%%")},
-        {"highlight marker", std::regex("==")},
-        {"block id", std::regex(R"((^|\s)\^[A-Za-z0-9-]+(\s|$))")},
-        {"wiki link", std::regex(R"(\[\[|\]\])")},
-        {"private text", std::regex("PRIVÉ|espion|volée|caché|commentaire")},
+    const std::vector<std::pair<std::string, std::vector<std::string>>> faults = {
+        {"callout marker", {"[!"}},
+        {"task mark", {"[>]", "[?]", "[/]", "[-]"}},
+        {"comment", {"%%"}},
+        {"highlight marker", {"=="}},
+        {"wiki link", {"[[", "]]"}},
+        {"private text", {"PRIVÉ", "espion", "volée", "caché", "commentaire"}},
     };
     for (const std::string& name : files_) {
         if (!name.ends_with(".html"))
             continue;
         const std::string html = page(name);
         const std::string text = shown_text(html);
-        for (const auto& [fault, pattern] : faults) {
-            std::smatch found;
-            EXPECT_FALSE(std::regex_search(text, found, pattern))
-                << name << " shows a " << fault << ": "
-                << text.substr(std::max<std::ptrdiff_t>(found.position() - 40, 0), 80);
+        const auto near = [&](std::size_t at) { return text.substr(at < 40 ? 0 : at - 40, 80); };
+        for (const auto& [fault, written] : faults) {
+            for (const std::string& each : written) {
+                const std::size_t at = text.find(each);
+                EXPECT_EQ(at, std::string::npos)
+                    << name << " shows a " << fault << ": " << near(at);
+            }
         }
+        const std::size_t id = block_id_at(text);
+        EXPECT_EQ(id, std::string::npos) << name << " shows a block id: " << near(id);
         EXPECT_EQ(html.find("PRIVÉ"), std::string::npos) << name;
     }
 }
 
+// The values of the src and href attributes of `html`, between double or single quotes.
+std::vector<std::string> addresses_of(const std::string& html) {
+    std::vector<std::string> addresses;
+    for (const std::string attribute : {" href=", " src="}) {
+        for (std::size_t at = html.find(attribute); at != std::string::npos;
+             at = html.find(attribute, at + 1)) {
+            const std::size_t open = at + attribute.size();
+            if (open >= html.size() || (html[open] != '"' && html[open] != '\''))
+                continue;
+            const std::size_t close = html.find(html[open], open + 1);
+            if (close != std::string::npos)
+                addresses.push_back(html.substr(open + 1, close - open - 1));
+        }
+    }
+    return addresses;
+}
+
 TEST_F(RealVault, EveryLocalAddressReachesAFileOfTheSite) {
-    const std::regex address(R"re(\s(?:href|src)=(?:"([^"]*)"|'([^']*)'))re");
     std::size_t checked = 0;
     for (const std::string& name : files_) {
         if (!name.ends_with(".html"))
             continue;
-        const std::string html = page(name);
-        for (auto it = std::sregex_iterator(html.begin(), html.end(), address);
-             it != std::sregex_iterator(); ++it) {
-            const std::string file = site_file((*it)[1].matched ? (*it)[1] : (*it)[2]);
+        for (const std::string& address : addresses_of(page(name))) {
+            const std::string file = site_file(address);
             if (file.empty())
                 continue;
             ++checked;
