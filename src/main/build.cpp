@@ -243,6 +243,21 @@ bool is_missing(const std::string& path) {
     return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
 }
 
+// The attachments of a vault kept in Obsidian, by file name: the pictures copied from the
+// pictures folder, and the attachments elsewhere in the vault, copied once the pages show
+// them.
+struct VaultAttachments {
+    std::unordered_set<std::string> pictures;
+    std::unordered_set<std::string> elsewhere;
+
+    // Both, in no order.
+    std::vector<std::string> names() const {
+        std::vector<std::string> all(pictures.begin(), pictures.end());
+        all.insert(all.end(), elsewhere.begin(), elsewhere.end());
+        return all;
+    }
+};
+
 // Writes the stylesheet and the fonts, then copies the pictures of `images_dir` (their lines
 // go to `console`); stops at the first failure. Notes kept in Obsidian keep their pictures
 // and documents anywhere in the vault (those their pages show are copied after the pages),
@@ -250,19 +265,19 @@ bool is_missing(const std::string& path) {
 // then, and of the vault's other attachments (not copied yet), go to `attachments`.
 Result<void> copy_assets_and_pictures(const BuildPaths& paths, const std::string& images_dir,
                                       NotesStyle style, std::ostream& console,
-                                      std::unordered_set<std::string>& attachments) {
+                                      VaultAttachments& attachments) {
     if (auto written = write_assets(paths.output_dir); !written)
         return written;
     if (style != NotesStyle::Obsidian)
         return copy_images(paths.notes_root, images_dir, paths.output_dir, console);
     if (!is_missing(images_dir)) {
-        if (auto copied =
-                copy_images(paths.notes_root, images_dir, paths.output_dir, console, &attachments);
+        if (auto copied = copy_images(paths.notes_root, images_dir, paths.output_dir, console,
+                                      &attachments.pictures);
             !copied)
             return copied;
     }
     for (std::string& name : attachment_names(paths.notes_root, paths.output_dir))
-        attachments.insert(std::move(name));
+        attachments.elsewhere.insert(std::move(name));
     return {};
 }
 
@@ -282,9 +297,7 @@ bool pictures_hold_pages(const std::string& images_dir) {
 struct Prepared {
     std::optional<std::vector<std::string>> listed;
     BuildPlan plan;
-    // In the obsidian style, the file names of the pictures copied from the pictures folder
-    // and of the vault's other attachments, which the pages find in any case.
-    std::unordered_set<std::string> attachments;
+    VaultAttachments attachments;  // in the obsidian style
 };
 
 // Writes the assets, copies the pictures and plans the build. Only this build writes into the
@@ -306,7 +319,7 @@ Result<Prepared> copy_and_plan(const BuildPaths& paths, const TagPattern& tag_pa
     if (threads > 1 && !pictures_hold_pages(images_dir)) {
         auto listed = list_output_dir();
         std::ostringstream picture_lines;
-        std::unordered_set<std::string> attachments;
+        VaultAttachments attachments;
         Result<void> copied;
         std::optional<BuildPlan> plan;
         {
@@ -321,7 +334,7 @@ Result<Prepared> copy_and_plan(const BuildPaths& paths, const TagPattern& tag_pa
             return std::unexpected(std::move(copied.error()));
         return Prepared{std::move(listed), std::move(*plan), std::move(attachments)};
     }
-    std::unordered_set<std::string> attachments;
+    VaultAttachments attachments;
     if (auto copied = copy_assets_and_pictures(paths, images_dir, style, console, attachments);
         !copied)
         return std::unexpected(std::move(copied.error()));
@@ -362,10 +375,8 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
     // Notes of the obsidian style link to and embed the published notes of the plan's index.
     const bool obsidian = tag_pattern.style() == NotesStyle::Obsidian;
     const IndexedEmbeds embeds(plan.note_index);
-    const AttachmentNames attachments = obsidian
-                                            ? AttachmentNames(std::vector<std::string>(
-                                                  attachment_files.begin(), attachment_files.end()))
-                                            : AttachmentNames();
+    const AttachmentNames attachments =
+        obsidian ? AttachmentNames(attachment_files.names()) : AttachmentNames();
     const BuildContext context{std::move(tag_pattern),
                                SitePages(output_dir, std::move(listed), plan.written_pages()),
                                obsidian ? &embeds : nullptr, obsidian ? &plan.note_index : nullptr,
@@ -375,11 +386,15 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
         return std::unexpected(std::move(published.error()));
     // The attachments kept elsewhere than in the pictures folder that the pages show or link,
     // and those only: a picture or a document that only the game master's notes use stays
-    // private.
+    // private. A name the pictures folder gave is its file's, as in the default style; with
+    // nothing left to copy the vault is not walked again.
     if (obsidian) {
-        if (auto copied =
-                copy_attachments(paths.notes_root, output_dir, published->attachments, console);
-            !copied)
+        std::unordered_set<std::string>& wanted = published->attachments;
+        std::erase_if(wanted, [&](const std::string& name) {
+            return attachment_files.pictures.contains(name) ||
+                   !attachment_files.elsewhere.contains(name);
+        });
+        if (auto copied = copy_attachments(paths.notes_root, output_dir, wanted, console); !copied)
             return copied;
     }
 

@@ -745,13 +745,16 @@ TEST(Build, ObsidianVaultCopiesOnlyTheAttachmentsItsPagesShowOrLink) {
     for (const std::string picture :
          {"Assets/carte.png", "Docs/regles v2.pdf", "Assets/lieu.jpg", "Secrets/trésor.png",
           "Secrets/plan secret.png", "Assets/commentaire.png", "Assets/cache.png",
-          "Assets/orphelin.png"})
+          "Assets/orphelin.png", "Assets/blason.png"})
         c.note(picture, "PIXELS");
+    // Of two pictures of one name, the one of the pictures folder stays.
+    c.picture("blason.png", "IMAGES");
 
     auto built = c.build(NotesStyle::Obsidian);
     ASSERT_TRUE(built) << built.error().message;
     EXPECT_EQ(c.output_files(), with_embedded({"index.html", "tags.html", "Lieu.html", "carte.png",
-                                               "regles v2.pdf", "lieu.jpg"}));
+                                               "regles v2.pdf", "lieu.jpg", "blason.png"}));
+    EXPECT_EQ(c.page("blason.png"), "IMAGES");
     // The attachments are copied once the pages are written, each with its line.
     const std::vector<std::string> lines = c.lines();
     ASSERT_GE(lines.size(), 3u);
