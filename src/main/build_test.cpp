@@ -22,6 +22,7 @@
 #include "main/test_support.hpp"
 #include "support/console_lines.hpp"
 #include "support/lines.hpp"
+#include "support/occurrences.hpp"
 #include "support/ordinary_user.hpp"
 #include "support/other_user.hpp"
 #include "support/site_html.hpp"
@@ -760,6 +761,23 @@ TEST(Build, ObsidianVaultCopiesOnlyTheAttachmentsItsPagesShowOrLink) {
     ASSERT_GE(lines.size(), 3u);
     for (std::size_t i = lines.size() - 3; i < lines.size(); ++i)
         EXPECT_NE(lines[i].find("Copie image "), std::string::npos) << c.console.str();
+}
+
+TEST(Build, ObsidianNoteHoldsEachTagOnce) {
+    // The front matter's tag that the text repeats, and a tag written twice: one chip each
+    // on the page, the note once in the tag index. The default style keeps every one.
+    for (const NotesStyle style : {NotesStyle::Skelda, NotesStyle::Obsidian}) {
+        const bool obsidian = style == NotesStyle::Obsidian;
+        Campaign c;
+        c.note("Une aventure de Vastmoor.md", "---\ntags: [pnj]\n---\n#pnj #lieu\n\n#pnj\n");
+        auto built = c.build(style);
+        ASSERT_TRUE(built) << built.error().message;
+        const std::string index = c.page("index.html");
+        const std::string tags = c.page("tags.html");
+        const std::string item = index_item("index.html", "Une aventure de Vastmoor");
+        EXPECT_EQ(testing::count_of(index, "id=\"#pnj\""), obsidian ? 1u : 2u) << index;
+        EXPECT_EQ(testing::count_of(tags, item), obsidian ? 2u : 3u) << tags;
+    }
 }
 
 }  // namespace

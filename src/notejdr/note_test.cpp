@@ -121,7 +121,9 @@ TEST(NoteTagsTest, WhereTagsCount) {
 
 TEST(NoteTagsTest, WhereObsidianTagsCount) {
     const TagCase cases[] = {
-        {"#pnj, #ville et #pnj", {"#pnj", "#ville", "#pnj"}},
+        // Each tag once, where it first stands (the default style keeps every one).
+        {"#pnj, #ville et #pnj", {"#pnj", "#ville"}},
+        {"---\ntags: [pnj]\n---\n#ville #pnj\n", {"#pnj", "#ville"}},
         {"#lieu/ville", {"#lieu/ville"}},
         {"le chef#pnj, voir ##lieu, #123 et wind-walk#c15", {}},
         {"## Combat #boss", {"#boss"}},

@@ -1,6 +1,7 @@
 #include "notejdr/post.hpp"
 
 #include <sstream>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,24 @@
 #include "types/path.hpp"
 
 namespace skelda {
+namespace {
+
+// Obsidian holds a note's tags as a set: a tag of the front matter that the text repeats, or
+// a tag written twice, is one tag of the note, in the place it first has.
+void keep_first_of_each(std::vector<std::string>& tags) {
+    std::unordered_set<std::string> seen;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (!seen.insert(tags[i]).second)
+            continue;
+        if (kept != i)
+            std::swap(tags[kept], tags[i]);
+        ++kept;
+    }
+    tags.resize(kept);
+}
+
+}  // namespace
 
 std::string page_file_name(std::string_view note_path) {
     auto name = last_path_component(note_path);
@@ -51,8 +70,10 @@ RenderedNote render_note(const BuildContext& context, const Note& note) {
         rendered.console = std::move(console).str();
         return rendered;
     }
-    if (context.style() == NotesStyle::Obsidian)
+    if (context.style() == NotesStyle::Obsidian) {
         rendered.attachments = linked_attachments(body);
+        keep_first_of_each(rendered.tags);
+    }
     std::string tags;
     for (const std::string& tag : rendered.tags)
         tags += render(Tag{tag}, console);
