@@ -35,6 +35,28 @@ bool is_digits(std::string_view text) {
     return true;
 }
 
+std::string_view trim_blanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// "300" gives the width, "300x200" the width and the height; false for any other text.
+bool read_size(std::string_view text, std::string_view& width, std::string_view& height) {
+    if (is_digits(text)) {
+        width = text;
+        return true;
+    }
+    const std::size_t x = text.find('x');
+    if (x == std::string_view::npos || !is_digits(text.substr(0, x)) ||
+        !is_digits(text.substr(x + 1)))
+        return false;
+    width = text.substr(0, x);
+    height = text.substr(x + 1);
+    return true;
+}
+
 }  // namespace
 
 EmbedKind embed_kind(std::string_view target) {
@@ -53,19 +75,20 @@ std::string picture_embed_html(std::string_view target, std::string_view display
     const std::string_view name = file_name_of(without_fragment(target));
     std::string_view width;
     std::string_view height;
-    if (is_digits(display)) {
-        width = display;
-    } else if (const std::size_t x = display.find('x'); x != std::string_view::npos &&
-                                                        is_digits(display.substr(0, x)) &&
-                                                        is_digits(display.substr(x + 1))) {
-        width = display.substr(0, x);
-        height = display.substr(x + 1);
+    std::string_view alt = display;
+    if (read_size(display, width, height)) {
+        alt = {};
+    } else if (const std::size_t bar = display.rfind('|');
+               bar != std::string_view::npos &&
+               read_size(trim_blanks(display.substr(bar + 1)), width, height)) {
+        // "right|300", as themes read the words before the size.
+        alt = trim_blanks(display.substr(0, bar));
     }
     const bool sized = !width.empty();
     std::string html = "<img src=\"";
     append_name_href(html, name);
     html += "\" alt=\"";
-    append_name_text(html, sized || display.empty() ? name : display);
+    append_name_text(html, alt.empty() ? name : alt);
     html += '"';
     if (sized) {
         html += " width=\"";

@@ -125,6 +125,11 @@ TEST_F(ObsidianRewriterTest, EmbedsShowPicturesAndLinkFiles) {
         // The display text is the alt, its Markdown read as text; it is never dropped.
         {"![[Grom.JPG|Grom à sa *forge* & \"fils\"]]\n",
          "<p><img src=\"Grom.JPG\" alt=\"Grom à sa forge &amp; “fils”\"></p>\n"},
+        // Words before a size, as themes read them: the size, and the words as the alt.
+        {"![[carte.png|right|300]] ![[carte.png|cover hsmall | 300x200]]\n",
+         "<p><img src=\"carte.png\" alt=\"right\" width=\"300\"> <img src=\"carte.png\" "
+         "alt=\"cover hsmall\" width=\"300\" height=\"200\"></p>\n"},
+        {"![[carte.png|300|right]]\n", "<p><img src=\"carte.png\" alt=\"300|right\"></p>\n"},
         {"![[carte.png|300x]] ![[carte.png|x200]]\n",
          "<p><img src=\"carte.png\" alt=\"300x\"> <img src=\"carte.png\" alt=\"x200\"></p>\n"},
         // Pictures are copied flat: a folder in the target is not in the source.
