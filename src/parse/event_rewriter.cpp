@@ -137,6 +137,28 @@ bool is_close(const MdEvent& event, Element element) {
     return event.kind == EventKind::Close && event.element == element;
 }
 
+// The elements that lie within a line of text.
+bool is_inline(Element element) {
+    switch (element) {
+        case Element::Link:
+        case Element::Image:
+        case Element::Emphasis:
+        case Element::Strong:
+        case Element::Strikethrough:
+        case Element::Superscript:
+        case Element::Subscript:
+        case Element::Highlight:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool opens_or_closes_inline(const MdEvent& event) {
+    return (event.kind == EventKind::Open || event.kind == EventKind::Close) &&
+           is_inline(event.element);
+}
+
 // Text that shows nothing between embeds: blanks and line ends.
 bool shows_nothing(const MdEvent& event) {
     return event.kind == EventKind::SoftBreak ||
@@ -229,8 +251,15 @@ bool EventRewriter::rewrite_next(MdEvent& event) {
         return true;
     if (event.kind == EventKind::Open || event.kind == EventKind::Close)
         follow_text_context(event);
+    // A heading's text is written by its template, as text: the tags of the links and the
+    // emphasis in it would stand empty before the heading. Notes kept in Obsidian often have
+    // headings that are links ("## [[Grom]]"); their pages leave those tags out.
+    const bool markup_in_heading = obsidian_ && in_heading_ && opens_or_closes_inline(event) &&
+                                   event.element != Element::Image;
     if (link_text_) {
         show_link_text(event);
+        if (markup_in_heading)
+            event = empty_text();
         return true;
     }
     switch (event.kind) {
@@ -323,6 +352,8 @@ bool EventRewriter::rewrite_next(MdEvent& event) {
         default:
             break;
     }
+    if (markup_in_heading)
+        event = empty_text();
     return true;
 }
 
@@ -365,28 +396,6 @@ namespace {
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
-}
-
-// The elements that lie within a line of text.
-bool is_inline(Element element) {
-    switch (element) {
-        case Element::Link:
-        case Element::Image:
-        case Element::Emphasis:
-        case Element::Strong:
-        case Element::Strikethrough:
-        case Element::Superscript:
-        case Element::Subscript:
-        case Element::Highlight:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool opens_or_closes_inline(const MdEvent& event) {
-    return (event.kind == EventKind::Open || event.kind == EventKind::Close) &&
-           is_inline(event.element);
 }
 
 // After these, a blank at the start of the text that follows shows nothing.

@@ -120,10 +120,12 @@ TEST_F(NoteLinksTest, WikiLinksReachNotesHeadingsAndBlocks) {
     };
     for (const LinkCase& c : cases)
         EXPECT_EQ(render(c.markdown).first, c.html) << c.markdown;
-    // In a heading, the shown text is the heading's, as a link's text is there.
+    // In a heading, the shown text is the heading's, as a link's text is there, and the
+    // link's tags, which would stand empty before it, are left out; so are emphasis's.
     EXPECT_EQ(render("## Voir [[Grom#Passé]]").first,
-              "<a href=\"Grom.html#Passé\" class=\"popover-trigger\" title=\"\"></a><h2 "
-              "id='Voir-Grom->-Passé'>Voir Grom > Passé</h2>");
+              "<h2 id='Voir-Grom->-Passé'>Voir Grom > Passé</h2>");
+    EXPECT_EQ(render("## [[Grom]], ==le== *forgeron* [x](Grom.md)\n\ntexte").first,
+              "<h2 id='Grom,-le-forgeron-x'>Grom, le forgeron x</h2>\n<p>texte</p>\n");
     EXPECT_EQ(render("[[Inconnue#Titre]]").second, missing_page("/out/Inconnue#Titre") + "\n");
     EXPECT_EQ(render("[[Grom#Titre]] [[#x]]").second, "");
 }
@@ -214,8 +216,7 @@ TEST_F(NoteLinksTest, AttachmentsAreFoundInAnyCase) {
         {"![[carte.PNG|100]]",
          paragraph("<img src=\"Carte.png\" alt=\"Carte.png\" width=\"100\">")},
         {"![[Cartes/CARTE.png]]", paragraph("<img src=\"Carte.png\" alt=\"Carte.png\">")},
-        {"![[grom PORTRAIT.png|Grom]]",
-         paragraph("<img src=\"Grom portrait.png\" alt=\"Grom\">")},
+        {"![[grom PORTRAIT.png|Grom]]", paragraph("<img src=\"Grom portrait.png\" alt=\"Grom\">")},
         {"![[REGLES.pdf#page=2]]", paragraph("<a href=\"regles.pdf#page=2\">regles.pdf</a>")},
         {"[[Regles.PDF|les règles]]", paragraph("<a href=\"regles.pdf\">les règles</a>")},
         {"![](carte.png) ![](../img/CARTE.PNG)",
