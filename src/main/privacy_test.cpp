@@ -1,6 +1,6 @@
 // No private text ever reaches the site: random campaigns whose notes hide words in
-// comments, after the hide marker and in game master's notes, embedding one another in
-// every way (whole, by a heading, by a block), are built whole; no file of the output directory
+// comments, after the hide marker (footnotes too) and in game master's notes, embedding one another
+// in every way (whole, by a heading, by a block), are built whole; no file of the output directory
 // holds any of those words, while the public words of the same notes do reach their pages (and,
 // embedded, others'). In the obsidian style the private text also embeds pictures and
 // documents of the vault, whose names and bytes are private words: none is copied.
@@ -64,9 +64,13 @@ class RandomCampaign {
                 return "> " + word("PUBLIC") + "\n> suite\n\n";
             case 3:
                 return "| a |\n|---|\n| " + word("PUBLIC") + " |\n\n";
-            case 4:
+            case 4: {
+                // With a footnote, which the obsidian style shows.
+                const std::string label = "p" + std::to_string(words_);
                 return "Texte " + word("PUBLIC") + " et *" + word("PUBLIC") + "*" +
-                       (obsidian ? " " + attachment("PUBLIC") : "") + ".\n\n";
+                       (obsidian ? " " + attachment("PUBLIC") : "") + "[^" + label + "].\n\n[^" +
+                       label + "]: " + word("PUBLIC") + "\n\n";
+            }
             case 5:
                 return "Dit " + word("PUBLIC") + " %%" + word("PRIVATE") + " #MJ [[" +
                        other_note() + "]] " + private_attachment() + "%% puis " + word("PUBLIC") +
@@ -105,9 +109,12 @@ class RandomCampaign {
             text = "PRIVATE" + std::to_string(words_++) + " " + text;
         }
         if (kind == 4)
-            // In the obsidian style a tag after the marker is as private as its words.
-            text += "{HIDE}\n\n" + word("PRIVATE") + (obsidian ? " #" + word("PRIVATE") : "") +
-                    " [[" + other_note() + "]] ^cache\n\n## Caché\n\n" + word("PRIVATE") + "\n\n" +
+            // In the obsidian style a tag after the marker is as private as its words, and so
+            // is a footnote that a public sentence refers to.
+            text += "Voir[^h" + std::to_string(i) + "].\n\n{HIDE}\n\n[^h" + std::to_string(i) +
+                    "]: " + word("PRIVATE") + "\n\n" + word("PRIVATE") +
+                    (obsidian ? " #" + word("PRIVATE") : "") + " [[" + other_note() +
+                    "]] ^cache\n\n## Caché\n\n" + word("PRIVATE") + "\n\n" +
                     (obsidian ? "![[" + other_note() + "]] " + private_attachment() + "\n" : "");
         return text;
     }
@@ -135,6 +142,7 @@ TEST(Privacy, NoPrivateWordReachesAnyFileOfTheSite) {
             ASSERT_TRUE(run_build(BuildPaths{notes, out}, console, 4, style));
             bool embedded = false;
             bool public_words = false;
+            bool footnotes = false;
             for (const auto& entry : fs::directory_iterator(out)) {
                 const std::string bytes = read_text(entry.path().string());
                 const std::size_t found = bytes.find(PRIVATE);
@@ -143,10 +151,13 @@ TEST(Privacy, NoPrivateWordReachesAnyFileOfTheSite) {
                     << bytes.substr(found == std::string::npos ? 0 : found, 40);
                 public_words = public_words || bytes.find("PUBLIC") != std::string::npos;
                 embedded = embedded || bytes.find("class=\"embed\"") != std::string::npos;
+                footnotes = footnotes || bytes.find("footnote-definition") != std::string::npos;
             }
             campaigns_with_embeds += embedded ? 1 : 0;
             EXPECT_EQ(console.str().find(PRIVATE), std::string::npos);
             EXPECT_TRUE(public_words);
+            // The obsidian style shows the footnotes, the default style none.
+            EXPECT_EQ(footnotes, style == NotesStyle::Obsidian);
         }
         // Most campaigns embed a published note somewhere; in the default style none does.
         if (style == NotesStyle::Obsidian)

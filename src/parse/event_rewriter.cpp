@@ -272,8 +272,11 @@ bool EventRewriter::rewrite_next(MdEvent& event) {
                     event = empty_text();
                     break;
                 case Element::FootnoteDefinition:
-                    in_footnote_definition_ = true;
-                    event = empty_text();
+                    // Notes kept in Obsidian keep their footnotes, which the references lead to.
+                    if (!obsidian_) {
+                        in_footnote_definition_ = true;
+                        event = empty_text();
+                    }
                     break;
                 case Element::Link:
                     if (is_wiki(event.link().kind)) {
@@ -313,8 +316,10 @@ bool EventRewriter::rewrite_next(MdEvent& event) {
                     raw_html(event, render(Heading{heading_text_, heading_level_}, console_));
                     break;
                 case Element::FootnoteDefinition:
-                    in_footnote_definition_ = false;
-                    event = empty_text();
+                    if (!obsidian_) {
+                        in_footnote_definition_ = false;
+                        event = empty_text();
+                    }
                     break;
                 case Element::Image:
                     if (in_figure_) {

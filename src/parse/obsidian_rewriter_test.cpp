@@ -257,6 +257,19 @@ TEST_F(ObsidianRewriterTest, CalloutsAdmonitionsAndCommentsPassThrough) {
     EXPECT_EQ(embeds.asked, std::vector<std::string>{});
 }
 
+TEST_F(ObsidianRewriterTest, FootnotesKeepTheirTextWhereTheReferencesLead) {
+    const Rendered rendered = render("Dit-il[^a].\n\n[^a]: Selon *Grom* #pnj.\n");
+    EXPECT_EQ(rendered.html,
+              "<p>Dit-il<sup class=\"footnote-reference\"><a href=\"#a\">1</a></sup>.</p>\n"
+              "<div class=\"footnote-definition\" id=\"a\"><sup "
+              "class=\"footnote-definition-label\">1</sup>\n<p>Selon <em>Grom</em> " +
+                  chip("#pnj") + ".</p>\n</div>\n");
+    EXPECT_EQ(rendered.console, "-------a\n");
+    // What follows the hide marker stays private, footnotes too.
+    EXPECT_EQ(render("Dit-il[^a].\n\n{HIDE}\n\n[^a]: Secret.\n").html,
+              "<p>Dit-il<sup class=\"footnote-reference\"><a href=\"#a\">1</a></sup>.</p>\n<p>");
+}
+
 TEST(EmbedKind, FromTheExtensionOfTheFileName) {
     const std::vector<std::pair<std::string_view, EmbedKind>> cases = {
         {"carte.png", EmbedKind::Picture},   {"a/b/Carte.JPEG", EmbedKind::Picture},
