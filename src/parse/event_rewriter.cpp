@@ -321,6 +321,12 @@ bool EventRewriter::rewrite_next(MdEvent& event) {
                         event = empty_text();
                     }
                     break;
+                case Element::Link:
+                    if (link_open_dropped_) {
+                        link_open_dropped_ = false;
+                        event = empty_text();
+                    }
+                    break;
                 case Element::Image:
                     if (in_figure_) {
                         close_figure(event);
@@ -667,6 +673,7 @@ void EventRewriter::rewrite_note_file_link(MdEvent& event) {
              << "\x1b[0m\n";
     returned_.clear();
     event = MdEvent::of(EventKind::Text, returned_);
+    link_open_dropped_ = true;
 }
 
 // A Markdown link that names no note file: a note named without ".md", as Obsidian finds it
@@ -731,6 +738,8 @@ void EventRewriter::rewrite_wiki_link(MdEvent& event) {
                  << console_text(pages_.output_dir() + '/' + std::string(target)) << "\x1b[0m\n";
         returned_ = link.title;
         event = MdEvent::of(EventKind::Text, returned_);
+        // In notes kept in Obsidian the link's close goes with its open.
+        link_open_dropped_ = obsidian_;
     }
 }
 

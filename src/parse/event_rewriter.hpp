@@ -159,6 +159,9 @@ class EventRewriter final : public EventSource {
     std::string embed_target_;
     std::string embed_display_;
     int links_open_ = 0;  // links and pictures whose text is being read
+    // The open of the link whose text is being read was left out (no page to lead to): its
+    // close is too. Only in notes kept in Obsidian (the default style writes the close).
+    bool link_open_dropped_ = false;
     bool in_paragraph_ = false;
     int inline_open_ = 0;  // inline elements open (links, emphasis, …)
     // The text a wiki link to a heading or block shows instead of its target, while its

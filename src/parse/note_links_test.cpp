@@ -106,7 +106,9 @@ TEST_F(NoteLinksTest, WikiLinksReachNotesHeadingsAndBlocks) {
         // No note of that name: the pages of the build, then the warning.
         {"[[tags]]", paragraph(popover_link("tags.html", "tags"))},
         {"[[Ancienne]]", paragraph(popover_link("Ancienne.html", "Ancienne"))},
-        {"[[Inconnue#Titre]]", paragraph("Inconnue#Titre</a>")},
+        // No note of that name: its text, with neither the open nor the close of a link.
+        {"[[Inconnue#Titre]]", paragraph("Inconnue#Titre")},
+        {"[[Inconnue|*son* nom]] suite", paragraph("<em>son</em> nom suite")},
         // Blanks around the name, as tables often hold them.
         {"[[Grom ]]", paragraph(popover_link("Grom.html", "Grom "))},
         {"[[Grom | le chef]]", paragraph(popover_link("Grom.html", " le chef"))},
@@ -176,7 +178,7 @@ TEST_F(NoteLinksTest, MarkdownLinksToNoteFilesReachTheirPages) {
          paragraph("<img src=\"https://example.org/a/carte.png\" alt=\"x\" />")},
         {"[x](Docs/plan.canvas)", paragraph("<a href=\"Docs/plan.canvas\">x</a>")},
         // A note file that no published note is.
-        {"[x](Secret.md)", paragraph("x</a>")},
+        {"[x](Secret.md)", paragraph("x")},
     };
     for (const LinkCase& c : cases)
         EXPECT_EQ(render(c.markdown).first, c.html) << c.markdown;

@@ -15,6 +15,7 @@
 
 #include "main/build.hpp"
 #include "support/lines.hpp"
+#include "support/occurrences.hpp"
 #include "support/temp_dir.hpp"
 #include "types/file.hpp"
 
@@ -188,6 +189,8 @@ TEST_F(RealVault, NoPageShowsAMarkerOrPrivateText) {
         const std::size_t id = block_id_at(text);
         EXPECT_EQ(id, std::string::npos) << name << " shows a block id: " << near(id);
         EXPECT_EQ(html.find("PRIVÉ"), std::string::npos) << name;
+        // A link that leads nowhere leaves neither its open nor its close.
+        EXPECT_EQ(testing::count_of(html, "<a "), testing::count_of(html, "</a>")) << name;
     }
 }
 
