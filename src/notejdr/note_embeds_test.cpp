@@ -215,11 +215,20 @@ TEST_F(NoteEmbedsTest, NestsFourDeepAndStopsLoops) {
 }
 
 TEST(NoteSection, FindsTheHeadingsBounds) {
-    const std::string note = "# A\n\n## B\n\n> # Cité\n\n### C\n\n## D\n\n# E\n\n{HIDE}\n\n# F\n";
+    const std::string note =
+        "# A\n\n## B\n\n> # Cité\n\n### C\n\n## D\n\n# E\n\n## Ce qu'il *sait*\n\n{HIDE}\n\n# F\n";
     const std::vector<std::pair<std::string, std::optional<std::pair<std::size_t, std::size_t>>>>
         cases = {
-            {"A", {{1, 5}}}, {"b", {{2, 4}}}, {"C", {{3, 4}}}, {"D", {{4, 5}}},
-            {"E", {{5, 0}}}, {"F", {}},       {"Cité", {}},    {"", {}},
+            {"A", {{1, 5}}},
+            {"b", {{2, 4}}},
+            {"C", {{3, 4}}},
+            {"D", {{4, 5}}},
+            {"E", {{5, 0}}},
+            {"F", {}},
+            {"Cité", {}},
+            {"", {}},
+            // As Obsidian links it: plain, with the apostrophe the page curls.
+            {"Ce qu'il sait", {{6, 0}}},
         };
     for (const auto& [heading, bounds] : cases) {
         const std::optional<SectionBounds> found = find_section(note, OBSIDIAN_OPTIONS, heading);

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "markdown/parser.hpp"
+#include "parse/note_links.hpp"
 #include "site/note_index.hpp"
 
 namespace skelda {
@@ -48,7 +49,9 @@ std::optional<SectionBounds> find_section(std::string_view markdown, MarkdownOpt
     bool in_heading = false;
     int level = 0;
     std::string text;
-    const std::string wanted = heading_key(heading);
+    // The heading as written in the link, read as the note's headings are ("L'élève" is the
+    // heading "L’élève" once smart punctuation has curled its apostrophe).
+    const std::string wanted = heading_key(heading_text_of(heading, options));
     while (events.next(event)) {
         if (event.kind == EventKind::Text && event.text == HIDE_MARKER)
             break;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "markdown/parser.hpp"
+#include "parse/notes_style.hpp"
 #include "site/page_names.hpp"
 #include "template/html_names.hpp"
 #include "template/template.hpp"
@@ -20,7 +22,7 @@ std::string anchor_of(std::string_view fragment) {
         last == std::string_view::npos ? fragment : fragment.substr(last + 1);
     if (!part.empty() && part.front() == '^')
         return std::string(part);
-    return heading_id(part);
+    return heading_id(heading_text_of(part, markdown_options(NotesStyle::Obsidian)));
 }
 
 // Whether `target` starts with a scheme ("https:", "mailto:") or "//": an address that
@@ -90,6 +92,21 @@ void append_note_link_opening(std::string& html, const LinkedNote& linked,
     html += POPOVER_MIDDLE;
     append_name_text(html, title);
     html += "\">";
+}
+
+std::string heading_text_of(std::string_view heading, MarkdownOptions options) {
+    // Cheap for the most common headings: words, blanks and punctuation that the parser
+    // leaves as they are.
+    if (heading.find_first_of("'\"*_`=~[]<>&\\.-^$%!{") == std::string_view::npos)
+        return std::string(heading);
+    const std::string line = "## " + std::string(heading);
+    MarkdownParser events = parse_markdown(line, options);
+    std::string text;
+    for (MdEvent event; events.next(event);) {
+        if (event.kind == EventKind::Text)
+            text += event.text;
+    }
+    return text;
 }
 
 std::string wiki_link_shown_text(std::string_view target) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "markdown/options.hpp"
 #include "site/attachment_names.hpp"
 #include "site/note_index.hpp"
 
@@ -26,6 +27,12 @@ std::string popover_link_opening(std::string_view href, std::string_view title);
 // Appends popover_link_opening(note_link_href(linked, page_note_path), title) to `html`.
 void append_note_link_opening(std::string& html, const LinkedNote& linked,
                               std::string_view page_note_path, std::string_view title);
+
+// The text of the heading a link names by `heading` ("L'élève": "L’élève"), as a note read
+// with `options` gives it: the heading's Markdown read as a heading's (smart punctuation,
+// emphasis), its texts only. Links write a heading as Obsidian does, by its plain text,
+// and the page gives it an id from that text.
+std::string heading_text_of(std::string_view heading, MarkdownOptions options);
 
 // What a wiki link to `target` without display text shows: the target with each "#" of a
 // heading or block path written " > " ("Note#Heading": "Note > Heading"), a block's id

@@ -93,6 +93,11 @@ TEST_F(NoteLinksTest, WikiLinksReachNotesHeadingsAndBlocks) {
         {"[[Grom#Son passé]]",
          paragraph(popover_link("Grom.html#Son-passé", "Grom &gt; Son passé"))},
         {"[[Grom#Son passé|le passé]]", paragraph(popover_link("Grom.html#Son-passé", "le passé"))},
+        // The anchor of the heading as the page reads it: smart punctuation curls its
+        // apostrophe ("## Ce qu'il sait" has the id "Ce-qu’il-sait").
+        {"[[Grom#Ce qu'il sait|x]] [[#L'aube -- enfin|y]]",
+         paragraph(popover_link("Grom.html#Ce-qu’il-sait", "x") + " " +
+                   popover_link("#L’aube-–-enfin", "y"))},
         {"[[Grom#^serment]]", paragraph(popover_link("Grom.html#^serment", "Grom &gt; serment"))},
         {"[[Grom#Passé#Enfance]]",
          paragraph(popover_link("Grom.html#Enfance", "Grom &gt; Passé &gt; Enfance"))},
