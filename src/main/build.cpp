@@ -390,9 +390,9 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
     // nothing left to copy the vault is not walked again.
     if (obsidian) {
         std::unordered_set<std::string>& wanted = published->attachments;
-        std::erase_if(wanted, [&](const std::string& name) {
-            return attachment_files.pictures.contains(name) ||
-                   !attachment_files.elsewhere.contains(name);
+        const VaultAttachments& found = attachment_files;  // a binding cannot be captured
+        std::erase_if(wanted, [&found](const std::string& name) {
+            return found.pictures.contains(name) || !found.elsewhere.contains(name);
         });
         if (auto copied = copy_attachments(paths.notes_root, output_dir, wanted, console); !copied)
             return copied;
