@@ -18,6 +18,7 @@
 #include "support/occurrences.hpp"
 #include "support/temp_dir.hpp"
 #include "types/file.hpp"
+#include "types/percent_escapes.hpp"
 
 namespace skelda {
 namespace {
@@ -104,16 +105,6 @@ bool has_scheme(const std::string& address) {
     return false;
 }
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The file of the site that a local address names: its path without fragment or query,
 // percent escapes and "&amp;" decoded. Empty for an address that leaves the site or stays
 // on the page.
@@ -121,18 +112,7 @@ std::string site_file(std::string address) {
     address = replaced(address, "&amp;", "&");
     if (address.empty() || address.front() == '#' || has_scheme(address))
         return {};
-    address = address.substr(0, address.find_first_of("#?"));
-    std::string file;
-    for (std::size_t i = 0; i < address.size(); ++i) {
-        if (address[i] == '%' && i + 2 < address.size() && hex_value(address[i + 1]) >= 0 &&
-            hex_value(address[i + 2]) >= 0) {
-            file += static_cast<char>(hex_value(address[i + 1]) * 16 + hex_value(address[i + 2]));
-            i += 2;
-        } else {
-            file += address[i];
-        }
-    }
-    return file;
+    return percent_decoded(address.substr(0, address.find_first_of("#?")));
 }
 
 class RealVault : public ::testing::Test {
