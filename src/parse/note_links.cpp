@@ -4,6 +4,7 @@
 
 #include "markdown/parser.hpp"
 #include "parse/notes_style.hpp"
+#include "site/html_addresses.hpp"
 #include "site/page_names.hpp"
 #include "template/html_names.hpp"
 #include "template/template.hpp"
@@ -23,25 +24,6 @@ std::string anchor_of(std::string_view fragment) {
     if (!part.empty() && part.front() == '^')
         return std::string(part);
     return heading_id(heading_text_of(part, markdown_options(NotesStyle::Obsidian)));
-}
-
-// Whether `target` starts with a scheme ("https:", "mailto:") or "//": an address that
-// leaves the site's folder.
-bool is_absolute_address(std::string_view target) {
-    if (target.substr(0, 2) == "//")
-        return true;
-    const std::size_t colon = target.find(':');
-    if (colon == std::string_view::npos || colon == 0)
-        return false;
-    const auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (!is_letter(target[0]))
-        return false;
-    for (const char c : target.substr(1, colon - 1)) {
-        const bool digit = c >= '0' && c <= '9';
-        if (!is_letter(c) && !digit && c != '+' && c != '-' && c != '.')
-            return false;
-    }
-    return true;
 }
 
 bool ends_with_note_extension(std::string_view path) {
@@ -190,28 +172,19 @@ std::optional<std::string> html_with_attachment_addresses(std::string_view html,
                                                           const AttachmentNames* copied) {
     std::optional<std::string> changed;
     std::size_t kept = 0;  // the end of what `changed` holds of `html`
-    for (std::size_t at = 0; (at = html.find('=', at)) != std::string_view::npos; ++at) {
-        const std::size_t name_start = html.find_last_of(" \t\n", at);
-        if (name_start == std::string_view::npos || at + 1 >= html.size())
-            continue;
-        const std::string_view name = html.substr(name_start + 1, at - name_start - 1);
-        const char quote = html[at + 1];
-        if ((name != "src" && name != "href") || (quote != '"' && quote != '\''))
-            continue;
-        const std::size_t value_start = at + 2;
-        const std::size_t value_end = html.find(quote, value_start);
-        if (value_end == std::string_view::npos)
-            break;
-        const std::string_view value = html.substr(value_start, value_end - value_start);
-        if (const std::optional<std::string> address = attachment_address(value, copied)) {
-            if (!changed)
-                changed.emplace();
-            changed->append(html.substr(kept, value_start - kept));
-            changed->append(*address);
-            kept = value_end;
-        }
-        at = value_end;
-    }
+    for_each_address(html, [&](const AddressValue& at) {
+        if (at.quote == 0 || at.end == html.size())
+            return;
+        const std::optional<std::string> address =
+            attachment_address(html.substr(at.begin, at.end - at.begin), copied);
+        if (!address)
+            return;
+        if (!changed)
+            changed.emplace();
+        changed->append(html.substr(kept, at.begin - kept));
+        changed->append(*address);
+        kept = at.end;
+    });
     if (changed)
         changed->append(html.substr(kept));
     return changed;

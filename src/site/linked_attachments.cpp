@@ -5,25 +5,13 @@
 #include <optional>
 #include <utility>
 
+#include "site/html_addresses.hpp"
 #include "types/attachment.hpp"
 #include "types/hex_digit.hpp"
 #include "types/percent_escapes.hpp"
 
 namespace skelda {
 namespace {
-
-constexpr std::array<std::string_view, 2> ADDRESS_ATTRIBUTES = {" src", " href"};
-
-// The value of the attribute whose "=" is just before `at`: up to its closing quote, or,
-// unquoted, up to the blank or ">" that ends it.
-std::string_view attribute_value(std::string_view html, std::size_t at) {
-    if (at < html.size() && (html[at] == '"' || html[at] == '\'')) {
-        const std::size_t close = html.find(html[at], at + 1);
-        return html.substr(at + 1, close == std::string_view::npos ? close : close - at - 1);
-    }
-    const std::size_t end = html.find_first_of(" \t\n\r\f>", at);
-    return html.substr(at, end == std::string_view::npos ? end : end - at);
-}
 
 // The character written by the reference at the start of `text` ("&amp;", "&#39;"), and the
 // length of the reference; nothing for any other "&". The writers of the pages write the
@@ -69,43 +57,24 @@ std::string without_references(std::string_view value) {
     return text;
 }
 
-// Whether the text at `at` lies inside a tag ("<img src=…"), not in the page's text, where
-// "<" and ">" are escaped.
-bool inside_tag(std::string_view html, std::size_t at) {
-    const std::size_t open = html.rfind('<', at);
-    const std::size_t close = html.rfind('>', at);
-    return open != std::string_view::npos && (close == std::string_view::npos || close < open);
-}
-
 // Whether the address leaves the site's folder, or stays on the page.
 bool leads_elsewhere(std::string_view address) {
-    if (address.empty() || address.front() == '/' || address.front() == '#' ||
-        address.front() == '?')
-        return true;
-    const std::size_t colon = address.find(':');
-    return colon != std::string_view::npos && colon < address.find_first_of("/?#");
+    return address.empty() || address.front() == '/' || address.front() == '#' ||
+           address.front() == '?' || is_absolute_address(address);
 }
 
 }  // namespace
 
 std::vector<std::string> linked_attachments(std::string_view html) {
     std::vector<std::string> names;
-    // An attribute's "=" is rare in a page's text, where blanks are everywhere: the scan
-    // stops at each "=" and looks at the name before it.
-    for (std::size_t equals = html.find('='); equals != std::string_view::npos;
-         equals = html.find('=', equals + 1)) {
-        const std::string_view before = html.substr(0, equals);
-        if (!std::any_of(ADDRESS_ATTRIBUTES.begin(), ADDRESS_ATTRIBUTES.end(),
-                         [&](std::string_view name) { return before.ends_with(name); }) ||
-            !inside_tag(html, equals))
-            continue;
-        const std::string_view value = attribute_value(html, equals + 1);
+    for_each_address(html, [&](const AddressValue& at) {
+        const std::string_view value = html.substr(at.begin, at.end - at.begin);
         // Most addresses of a page are other pages.
         if (value.substr(0, value.find_first_of("?#")).ends_with(".html"))
-            continue;
+            return;
         const std::string address = without_references(value);
         if (leads_elsewhere(address))
-            continue;
+            return;
         const std::string_view path =
             std::string_view(address).substr(0, address.find_first_of("?#"));
         const std::size_t slash = path.rfind('/');
@@ -113,7 +82,7 @@ std::vector<std::string> linked_attachments(std::string_view html) {
             percent_decoded(slash == std::string_view::npos ? path : path.substr(slash + 1));
         if (is_attachment(name) && std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(std::move(name));
-    }
+    });
     return names;
 }
 

@@ -19,6 +19,7 @@ TEST(LinkedAttachments, ReadsTheSitesOwnAddressesOfPicturesAndDocuments) {
         {R"(<img src="Grom portrait.png" alt="x" />)", {"Grom portrait.png"}},
         {R"(<a href='regles.pdf'>r</a>)", {"regles.pdf"}},
         {R"(<img src=carte.png width=300>)", {"carte.png"}},
+        {"<img\n  src=\"ligne.png\"\talt=\"x\">", {"ligne.png"}},
         // Percent escapes and character references are the file's name written out.
         {R"(<img src="Carte%20du%20port.png">)", {"Carte du port.png"}},
         {R"(<a href="Tom &amp; Jerry.pdf">)", {"Tom & Jerry.pdf"}},
