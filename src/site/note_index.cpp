@@ -236,10 +236,10 @@ std::size_t NoteIndex::NameTable::slot_of(std::string_view name) const {
     return at;
 }
 
-void NoteIndex::NameTable::add(std::string_view name, std::uint32_t id) {
+std::uint32_t NoteIndex::NameTable::add(std::string_view name, std::uint32_t id) {
     Slot& slot = slots_[slot_of(name)];
     if (slot.first != NONE && entries_[slot.last].id == id)
-        return;
+        return entries_[slot.first].id;
     const auto entry = narrow(entries_.size());
     entries_.push_back(Entry{id, NONE});
     if (slot.first == NONE) {
@@ -249,6 +249,7 @@ void NoteIndex::NameTable::add(std::string_view name, std::uint32_t id) {
         entries_[slot.last].next = entry;
     }
     slot.last = entry;
+    return entries_[slot.first].id;
 }
 
 std::uint32_t NoteIndex::NameTable::first(std::string_view name) const {
@@ -292,8 +293,14 @@ void NoteIndex::index_names() {
 
 void NoteIndex::assign_distinct_page_names() {
     NameTable pages(notes_.size());
-    for (std::uint32_t id = 0; id < notes_.size(); ++id)
-        pages.add(notes_[id].page_name_, id);
+    // The first note of each page name that several notes share, in the notes' order.
+    Ids shared;
+    for (std::uint32_t id = 0; id < notes_.size(); ++id) {
+        if (const std::uint32_t first = pages.add(notes_[id].page_name_, id); first != id)
+            shared.push_back(first);
+    }
+    std::sort(shared.begin(), shared.end());
+    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
     // The names given so far; the notes keep theirs until every group has its names, so that
     // the table's views stay valid.
     std::unordered_set<std::string> given;
@@ -303,10 +310,8 @@ void NoteIndex::assign_distinct_page_names() {
     };
     // Groups in the order of their first note, so that numbered names come out the same
     // whatever the hashing.
-    for (std::uint32_t first_id = 0; first_id < notes_.size(); ++first_id) {
+    for (const std::uint32_t first_id : shared) {
         const std::uint32_t first = pages.first(notes_[first_id].page_name_);
-        if (pages.note(first) != first_id || pages.next(first) == NONE)
-            continue;
         Ids group;
         for (std::uint32_t entry = first; entry != NONE; entry = pages.next(entry))
             group.push_back(pages.note(entry));

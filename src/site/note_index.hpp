@@ -108,7 +108,8 @@ class NoteIndex {
     class NameTable {
       public:
         explicit NameTable(std::size_t names = 0);
-        void add(std::string_view name, std::uint32_t id);
+        // Adds the note `id` to the notes of `name`; returns the first note of the name.
+        std::uint32_t add(std::string_view name, std::uint32_t id);
         // The first note of `name` (NONE when no note has it); next(entry) the following.
         std::uint32_t first(std::string_view name) const;
         std::uint32_t note(std::uint32_t entry) const { return entries_[entry].id; }
