@@ -44,6 +44,9 @@ constexpr mode_t OUTPUT_DIR_MODE = 0755;
 // too few on a loaded machine), few enough that the pages held stay a handful.
 constexpr unsigned PAGES_IN_FLIGHT_PER_THREAD = 8;
 
+// Threads that copy the pictures while the notes are planned on every core.
+constexpr unsigned PICTURE_COPY_THREADS = 2;
+
 // A new page that the thread which rendered it wrote and named before the page's turn came:
 // its name is removed again unless the page is kept when its turn comes, so that a build that
 // stops at a note leaves no page of a later note.
@@ -174,10 +177,6 @@ void add_published(const PlannedNote& planned, NoteOutcome& outcome, PublishedNo
     tags.add(note);
 }
 
-bool lacks_room(const Error& error) {
-    return error.message == os_error_message(ENOSPC) || error.message == os_error_message(EDQUOT);
-}
-
 // The published notes' pages, each after its lines; returns the tag index of them.
 // Notes are read and rendered on `threads` threads, a few at a time each, and handed over in
 // walk order to this one, which prints their lines and keeps their pages, so the console and
@@ -198,8 +197,11 @@ Result<PublishedNotes> build_notes(const BuildPlan& plan, const BuildContext& co
     do {
         write_again.reset();
         first += run_in_order<NoteOutcome>(
-            OrderedWorkShape{plan.notes.size() - first, threads,
-                             threads * PAGES_IN_FLIGHT_PER_THREAD},
+            // Each thread opens and closes the notes it reads and the pages it names itself.
+            OrderedWorkShape{.count = plan.notes.size() - first,
+                             .threads = threads,
+                             .window = threads * PAGES_IN_FLIGHT_PER_THREAD,
+                             .own_open_files = true},
             [&](std::size_t item) {
                 return render_planned_note(context, plan.notes[first + item], threads > 1);
             },
@@ -262,22 +264,24 @@ struct VaultAttachments {
 // go to `console`); stops at the first failure. Notes kept in Obsidian keep their pictures
 // and documents anywhere in the vault (those their pages show are copied after the pages),
 // so a vault without a pictures folder is no error; the file names of the pictures copied
-// then, and of the vault's other attachments (not copied yet), go to `attachments`.
+// then go to `pictures`.
+// `output_names`: the names the output directory held before, when known (see copy_images);
+// the pictures are copied on `threads` threads.
 Result<void> copy_assets_and_pictures(const BuildPaths& paths, const std::string& images_dir,
-                                      NotesStyle style, std::ostream& console,
-                                      VaultAttachments& attachments) {
+                                      const std::vector<std::string>* output_names,
+                                      unsigned threads, NotesStyle style, std::ostream& console,
+                                      std::unordered_set<std::string>& pictures) {
     if (auto written = write_assets(paths.output_dir); !written)
         return written;
     if (style != NotesStyle::Obsidian)
-        return copy_images(paths.notes_root, images_dir, paths.output_dir, console);
+        return copy_images(paths.notes_root, images_dir, paths.output_dir, console, nullptr,
+                           output_names, threads);
     if (!is_missing(images_dir)) {
         if (auto copied = copy_images(paths.notes_root, images_dir, paths.output_dir, console,
-                                      &attachments.pictures);
+                                      &pictures, output_names, threads);
             !copied)
             return copied;
     }
-    for (std::string& name : attachment_names(paths.notes_root, paths.output_dir))
-        attachments.elsewhere.insert(std::move(name));
     return {};
 }
 
@@ -297,7 +301,7 @@ bool pictures_hold_pages(const std::string& images_dir) {
 struct Prepared {
     std::optional<std::vector<std::string>> listed;
     BuildPlan plan;
-    VaultAttachments attachments;  // in the obsidian style
+    std::unordered_set<std::string> pictures;  // in the obsidian style, their file names
 };
 
 // Writes the assets, copies the pictures and plans the build. Only this build writes into the
@@ -319,28 +323,30 @@ Result<Prepared> copy_and_plan(const BuildPaths& paths, const TagPattern& tag_pa
     if (threads > 1 && !pictures_hold_pages(images_dir)) {
         auto listed = list_output_dir();
         std::ostringstream picture_lines;
-        VaultAttachments attachments;
+        std::unordered_set<std::string> pictures;
         Result<void> copied;
         std::optional<BuildPlan> plan;
         {
             const std::jthread copier([&] {
-                copied =
-                    copy_assets_and_pictures(paths, images_dir, style, picture_lines, attachments);
+                copied = copy_assets_and_pictures(paths, images_dir, listed ? &*listed : nullptr,
+                                                  std::min(threads, PICTURE_COPY_THREADS), style,
+                                                  picture_lines, pictures);
             });
             plan = plan_build(paths.notes_root, paths.output_dir, listed, tag_pattern, threads);
         }
         console << picture_lines.view();
         if (!copied)
             return std::unexpected(std::move(copied.error()));
-        return Prepared{std::move(listed), std::move(*plan), std::move(attachments)};
+        return Prepared{std::move(listed), std::move(*plan), std::move(pictures)};
     }
-    VaultAttachments attachments;
-    if (auto copied = copy_assets_and_pictures(paths, images_dir, style, console, attachments);
+    std::unordered_set<std::string> pictures;
+    if (auto copied =
+            copy_assets_and_pictures(paths, images_dir, nullptr, threads, style, console, pictures);
         !copied)
         return std::unexpected(std::move(copied.error()));
     auto listed = list_output_dir();
     BuildPlan plan = plan_build(paths.notes_root, paths.output_dir, listed, tag_pattern, threads);
-    return Prepared{std::move(listed), std::move(plan), std::move(attachments)};
+    return Prepared{std::move(listed), std::move(plan), std::move(pictures)};
 }
 
 }  // namespace
@@ -371,7 +377,10 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
     auto prepared = copy_and_plan(paths, tag_pattern, threads, console);
     if (!prepared)
         return std::unexpected(std::move(prepared.error()));
-    auto& [listed, plan, attachment_files] = *prepared;
+    auto& [listed, plan, pictures] = *prepared;
+    const VaultAttachments attachment_files{
+        std::move(pictures),
+        std::unordered_set<std::string>(plan.attachments.begin(), plan.attachments.end())};
     // Notes of the obsidian style link to and embed the published notes of the plan's index.
     const bool obsidian = tag_pattern.style() == NotesStyle::Obsidian;
     const IndexedEmbeds embeds(plan.note_index);
@@ -390,9 +399,9 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
     // nothing left to copy the vault is not walked again.
     if (obsidian) {
         std::unordered_set<std::string>& wanted = published->attachments;
-        const VaultAttachments& found = attachment_files;  // a binding cannot be captured
-        std::erase_if(wanted, [&found](const std::string& name) {
-            return found.pictures.contains(name) || !found.elsewhere.contains(name);
+        std::erase_if(wanted, [&attachment_files](const std::string& name) {
+            return attachment_files.pictures.contains(name) ||
+                   !attachment_files.elsewhere.contains(name);
         });
         if (auto copied = copy_attachments(paths.notes_root, output_dir, wanted, console); !copied)
             return copied;

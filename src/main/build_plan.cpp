@@ -13,6 +13,7 @@
 #include "notejdr/note.hpp"
 #include "notejdr/post.hpp"
 #include "site/page_names.hpp"
+#include "types/asset/copy_images.hpp"
 #include "types/ordered_work.hpp"
 #include "types/path.hpp"
 #include "types/walk.hpp"
@@ -66,61 +67,91 @@ struct TopFolder {
     std::size_t notes_before;
 };
 
-// Adds to `notes` the notes among the items `walk` gives from here on: the regular files the
-// walk keeps (see is_note_candidate), and with `skip_hidden` only those outside hidden files
-// and folders; folders it cannot read are passed over. With `folders`, the folders are not
-// gone into but added there.
-void add_notes(Walk& walk, bool skip_hidden, std::vector<std::string>& notes,
+// What a walk of the notes folder finds: the notes in walk order and, in the obsidian
+// style, the file names of the vault's attachments.
+struct WalkedFiles {
+    std::vector<std::string> notes;
+    std::vector<std::string> attachments;
+};
+
+// What the walk keeps: with `skip_hidden` nothing of hidden files and folders; with
+// `attachments` the attachments it takes.
+struct NotesWalkRules {
+    bool skip_hidden = false;
+    std::optional<AttachmentFilter> attachments;
+};
+
+// Adds to `found` the notes among the items `walk` gives from here on (the regular files the
+// walk keeps, see is_note_candidate) and the attachments; folders it cannot read are passed
+// over. With `folders`, the folders are not gone into but added there.
+void add_notes(Walk& walk, const NotesWalkRules& rules, WalkedFiles& found,
                std::vector<TopFolder>* folders) {
     while (auto item = walk.next()) {
         if (item->is_error())
             continue;
-        if ((skip_hidden && is_hidden(item->path)) || !is_note_candidate(item->path)) {
+        if (rules.skip_hidden && is_hidden(item->path)) {
+            walk.skip_directory();
+            continue;
+        }
+        // An attachment is no note, and no folder to go into.
+        if (rules.attachments && rules.attachments->takes(*item)) {
+            found.attachments.push_back(file_name_text(item->path));
+            continue;
+        }
+        if (!is_note_candidate(item->path)) {
             walk.skip_directory();
             continue;
         }
         if (item->type == FileType::regular) {
-            notes.push_back(std::move(item->path));
+            found.notes.push_back(std::move(item->path));
         } else if (folders && item->type == FileType::directory) {
             walk.skip_directory();
-            folders->push_back(TopFolder{std::move(item->path), notes.size()});
+            folders->push_back(TopFolder{std::move(item->path), found.notes.size()});
         }
     }
 }
 
-// The notes below `notes_root` in walk order (see add_notes). The folders right below the
-// root are walked on `threads` threads, each on one, and their notes put back in their place.
-std::vector<std::string> walk_notes(const std::string& notes_root, bool skip_hidden,
-                                    unsigned threads) {
-    std::vector<std::string> notes;
+// The notes below `notes_root` in walk order, and the attachments, the root's first, then
+// each folder's (see add_notes). The folders right below the root are walked on `threads`
+// threads, each on one, and what they hold put back in its place.
+WalkedFiles walk_notes(const std::string& notes_root, const NotesWalkRules& rules,
+                       unsigned threads) {
+    WalkedFiles found;
     std::vector<TopFolder> folders;
     Walk walk(notes_root);
     // The root first: a folder, gone into (a note only if it is a note itself).
     if (auto root = walk.next(); root && !root->is_error() && root->type == FileType::regular &&
                                  is_note_candidate(root->path))
-        notes.push_back(std::move(root->path));
-    add_notes(walk, skip_hidden, notes, &folders);
-    std::vector<std::string> root_notes = std::exchange(notes, {});
+        found.notes.push_back(std::move(root->path));
+    add_notes(walk, rules, found, &folders);
+    std::vector<std::string> root_notes = std::exchange(found.notes, {});
     std::size_t root_notes_taken = 0;
     const auto take_root_notes = [&](std::size_t up_to) {
         for (; root_notes_taken < up_to; ++root_notes_taken)
-            notes.push_back(std::move(root_notes[root_notes_taken]));
+            found.notes.push_back(std::move(root_notes[root_notes_taken]));
     };
-    run_in_order<std::vector<std::string>>(
-        OrderedWorkShape{folders.size(), threads, std::max<std::size_t>(folders.size(), 1)},
+    run_in_order<WalkedFiles>(
+        // Each thread opens and closes the folders it lists itself.
+        OrderedWorkShape{.count = folders.size(),
+                         .threads = threads,
+                         .window = std::max<std::size_t>(folders.size(), 1),
+                         .own_open_files = true},
         [&](std::size_t folder) {
-            std::vector<std::string> found;
+            WalkedFiles below_folder;
             Walk below = Walk::below(folders[folder].path);
-            add_notes(below, skip_hidden, found, nullptr);
-            return found;
+            add_notes(below, rules, below_folder, nullptr);
+            return below_folder;
         },
-        [&](std::size_t folder, std::vector<std::string>& found) {
+        [&](std::size_t folder, WalkedFiles& below_folder) {
             take_root_notes(folders[folder].notes_before);
-            std::move(found.begin(), found.end(), std::back_inserter(notes));
+            std::move(below_folder.notes.begin(), below_folder.notes.end(),
+                      std::back_inserter(found.notes));
+            std::move(below_folder.attachments.begin(), below_folder.attachments.end(),
+                      std::back_inserter(found.attachments));
             return true;
         });
     take_root_notes(root_notes.size());
-    return notes;
+    return found;
 }
 
 // A note as the plan reads it: what the plan keeps and, for a published note of the obsidian
@@ -179,16 +210,27 @@ BuildPlan plan_build(const std::string& notes_root, const std::string& output_di
                      const std::optional<std::vector<std::string>>& listed,
                      const TagPattern& tag_pattern, unsigned threads) {
     // A vault kept in Obsidian holds its settings, and the notes moved to its trash, in
-    // hidden folders (".obsidian", ".trash"), which Obsidian itself does not show.
-    const std::vector<std::string> paths =
-        walk_notes(notes_root, tag_pattern.style() == NotesStyle::Obsidian, threads);
+    // hidden folders (".obsidian", ".trash"), which Obsidian itself does not show; its
+    // pictures and documents lie anywhere among its notes.
+    NotesWalkRules rules;
+    if (tag_pattern.style() == NotesStyle::Obsidian) {
+        rules.skip_hidden = true;
+        rules.attachments.emplace(notes_root, output_dir);
+    }
+    WalkedFiles walked = walk_notes(notes_root, rules, threads);
+    const std::vector<std::string>& paths = walked.notes;
     BuildPlan plan;
+    plan.attachments = std::move(walked.attachments);
     std::vector<IndexedNote> indexed;
     // Each note is read and looked at on any thread; the plan takes them in walk order and
     // stops at the first that cannot be read, as a loop over the walk would.
     run_in_order<Result<NoteRead>>(
-        OrderedWorkShape{paths.size(), threads, threads * PLANNED_NOTES_IN_FLIGHT_PER_THREAD,
-                         NOTES_PER_STRETCH},
+        // Each thread opens and closes the notes it reads itself.
+        OrderedWorkShape{.count = paths.size(),
+                         .threads = threads,
+                         .window = threads * PLANNED_NOTES_IN_FLIGHT_PER_THREAD,
+                         .stretch = NOTES_PER_STRETCH,
+                         .own_open_files = true},
         [&](std::size_t item) { return plan_note(notes_root, paths[item], tag_pattern); },
         [&](std::size_t, Result<NoteRead>& read) {
             if (!read) {

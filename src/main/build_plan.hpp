@@ -42,6 +42,10 @@ struct BuildPlan {
     bool reaches_the_end = false;
     // In the obsidian style, the published notes' names (empty otherwise).
     NoteIndex note_index;
+    // In the obsidian style, the file names of the vault's attachments that lie elsewhere
+    // than in the pictures folder (see AttachmentFilter), in no particular order; a name
+    // comes once for each file.
+    std::vector<std::string> attachments;
 
     // The page file names this build writes: the published notes' pages, then "index.html"
     // and "tags.html" when it reaches the end.

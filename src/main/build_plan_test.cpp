@@ -89,5 +89,35 @@ TEST(BuildPlan, ObsidianVaultsKeepTheirHiddenFoldersAndFilesOutOfTheSite) {
     }
 }
 
+TEST(BuildPlan, ObsidianVaultsListTheirAttachmentsOutsideThePicturesAndOutputFolders) {
+    // The pages of a vault name its pictures and documents wherever they lie; those of the
+    // pictures folder are copied apart, and an output directory inside the vault holds
+    // copies already. Hidden ones are no more part of the vault than hidden notes.
+    testing::TempDir dir{"plan"};
+    const std::string root = dir.path() + "/notes/";
+    for (const std::string name :
+         {"Une aventure de Vastmoor.md", "carte du monde.png", "Assets/Portraits/Grom.PNG",
+          "Lieux/blason.svg", "Règles/regles.pdf", "Sons/cloche.mp3", "Autre/Grom.PNG",
+          "images/carte.png", "images/Sous/plan.png", "site/copie.png", "Lieux/Plan.canvas",
+          "Lieux/.cache.png", ".obsidian/icon.png", ".trash/ancienne carte.png"}) {
+        fs::create_directories(fs::path(root + name).parent_path());
+        std::ofstream(root + name) << "Texte.\n";
+    }
+    for (unsigned threads : {1u, 4u}) {
+        const BuildPlan plan = plan_build(root, root + "site/", std::vector<std::string>{},
+                                          TagPattern(NotesStyle::Obsidian), threads);
+        std::vector<std::string> names = plan.attachments;
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{"Grom.PNG", "Grom.PNG", "blason.svg",
+                                            "carte du monde.png", "cloche.mp3", "regles.pdf"}))
+            << threads << " threads";
+        ASSERT_EQ(plan.notes.size(), 1u);
+        EXPECT_TRUE(
+            plan_build(root, root + "site/", std::vector<std::string>{}, TagPattern(), threads)
+                .attachments.empty());
+    }
+}
+
 }  // namespace
 }  // namespace skelda

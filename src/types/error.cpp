@@ -1,5 +1,6 @@
 #include "types/error.hpp"
 
+#include <cerrno>
 #include <cstring>
 
 namespace skelda {
@@ -11,6 +12,10 @@ std::string os_error_message(int error_number) {
 
 Error os_error(int error_number) {
     return Error{os_error_message(error_number), {}};
+}
+
+bool lacks_room(const Error& error) {
+    return error.message == os_error_message(ENOSPC) || error.message == os_error_message(EDQUOT);
 }
 
 }  // namespace skelda

@@ -24,4 +24,7 @@ using Result = std::expected<T, Error>;
 std::string os_error_message(int error_number);
 Error os_error(int error_number);
 
+// Whether `error` is the system's report that the disk or the user's quota is full.
+bool lacks_room(const Error& error);
+
 }  // namespace skelda

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -11,6 +12,21 @@
 
 namespace skelda {
 namespace {
+
+// ThreadSanitizer knows one table of open files per process: a descriptor number that two
+// tables give to two files would look like one file used by two threads without order.
+// Under it the helpers share the process's table.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool TABLES_OF_THEIR_OWN = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool TABLES_OF_THEIR_OWN = false;
+#else
+constexpr bool TABLES_OF_THEIR_OWN = true;
+#endif
+#else
+constexpr bool TABLES_OF_THEIR_OWN = true;
+#endif
 
 // The shared state of one run: which items are begun, which are produced, which consumed.
 // Every field is read and written under `mutex`. Helpers take items a stretch at a time
@@ -131,6 +147,14 @@ class OrderedWork {
     bool stopping_ = false;
 };
 
+// Gives the calling thread a table of open files of its own that holds the standard input,
+// output and error only: a copy of the process's would hold its other files (the output
+// directory's lock among them) open until the thread is gone, which may be after it is
+// joined. Where the system cannot, the thread keeps sharing the process's table.
+void take_a_table_of_its_own() {
+    ::close_range(3, ~0U, CLOSE_RANGE_UNSHARE);
+}
+
 // The helper threads of one run, stopped and joined however the run ends.
 class Helpers {
   public:
@@ -142,16 +166,20 @@ class Helpers {
         for (std::thread& thread : threads_)
             thread.join();
     }
-    // Starts up to `wanted` threads; fewer when the system refuses more.
-    void start(unsigned wanted) {
+    // Starts up to `wanted` threads; fewer when the system refuses more. With
+    // `own_open_files`, each has a table of open files of its own (or shares the process's
+    // when the system refuses it one).
+    void start(unsigned wanted, bool own_open_files) {
         for (unsigned i = 0; i < wanted; ++i) {
             try {
-                threads_.emplace_back([this] {
+                threads_.emplace_back([this, own_open_files] {
                     // A helper woken by the calling thread waits for a free processor
                     // instead of taking the caller's: the caller is the one that has to go
                     // on for the run to go on.
                     sched_param param{};
                     ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &param);
+                    if (own_open_files && TABLES_OF_THEIR_OWN)
+                        take_a_table_of_its_own();
                     work_.produce_while_there_is_work();
                 });
             } catch (const std::system_error&) {
@@ -175,7 +203,8 @@ std::size_t run_in_order(const OrderedWorkShape& shape,
     // More helpers than items would only wait.
     const std::size_t useful = shape.count == 0 ? 0 : shape.count - 1;
     const unsigned wanted = shape.threads <= 1 ? 0 : shape.threads - 1;
-    helpers.start(static_cast<unsigned>(std::min<std::size_t>(wanted, useful)));
+    helpers.start(static_cast<unsigned>(std::min<std::size_t>(wanted, useful)),
+                  shape.own_open_files);
     return work.consume_all();
 }
 

@@ -27,6 +27,13 @@ struct OrderedWorkShape {
     // Consecutive items another thread begins at once, and hands over together (at least
     // one, at most the window): for items that take about as long to make as to hand over.
     std::size_t stretch = 1;
+    // Each helper thread has a table of open files of its own, so that threads that open and
+    // close files all the time do not wait for one another on the process's table; it holds
+    // the standard input, output and error only. REQUIRES: `produce` opens every file it
+    // uses, and closes it, on the thread it runs on: a descriptor opened before the run, or
+    // on another thread, means nothing to a helper, and one a helper opens nothing to the
+    // other threads.
+    bool own_open_files = false;
 };
 
 // Calls produce(i) for items from 0 on, on the calling thread or another, and consume(i) on
@@ -47,7 +54,7 @@ std::size_t run_in_order(const OrderedWorkShape& shape, Produce&& produce, Consu
     const std::size_t window = shape.window == 0 ? 1 : shape.window;
     std::vector<std::optional<Result>> slots(window);
     return run_in_order(
-        OrderedWorkShape{shape.count, shape.threads, window, shape.stretch},
+        OrderedWorkShape{shape.count, shape.threads, window, shape.stretch, shape.own_open_files},
         [&](std::size_t item) { slots[item % window].emplace(produce(item)); },
         [&](std::size_t item) {
             std::optional<Result>& slot = slots[item % window];

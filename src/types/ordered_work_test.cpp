@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,6 +169,49 @@ TEST(OrderedWork, ResultsPastAStopAreReleased) {
         EXPECT_LE(produced, 11u + 6u) << threads << " threads";
         EXPECT_EQ(alive.load(), 0) << threads << " threads";
     }
+}
+
+TEST(OrderedWork, HelpersMayHaveTablesOfOpenFilesOfTheirOwn) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the helpers share the process's table under ThreadSanitizer";
+#endif
+    // A file the process has open (a lock, say) is not held open by the helpers, which
+    // number the files they open apart from one another: helpers holding files at the same
+    // time get the same numbers. The calling thread keeps the process's table.
+    const int before = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(before, 0);
+    std::mutex mutex;
+    std::vector<int> opened_on_helpers;
+    int helpers_holding_it = 0;
+    std::optional<bool> caller_holds_it;  // when the calling thread produced an item
+    const std::thread::id caller = std::this_thread::get_id();
+    run_in_order(
+        OrderedWorkShape{.count = 64, .threads = 4, .window = 64, .own_open_files = true},
+        [&](std::size_t) {
+            const bool holds_it = ::fcntl(before, F_GETFD) != -1;
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            // Held a moment, so that the helpers' files are open at the same time.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            {
+                const std::lock_guard lock(mutex);
+                if (std::this_thread::get_id() == caller) {
+                    caller_holds_it = holds_it;
+                } else {
+                    helpers_holding_it += holds_it ? 1 : 0;
+                    opened_on_helpers.push_back(fd);
+                }
+            }
+            ::close(fd);
+        },
+        [](std::size_t) { return true; });
+    ::close(before);
+    ASSERT_FALSE(opened_on_helpers.empty());
+    EXPECT_EQ(helpers_holding_it, 0);
+    EXPECT_TRUE(caller_holds_it.value_or(true));
+    std::sort(opened_on_helpers.begin(), opened_on_helpers.end());
+    EXPECT_LT(
+        std::unique(opened_on_helpers.begin(), opened_on_helpers.end()) - opened_on_helpers.begin(),
+        3);
 }
 
 TEST(OrderedWork, AvailableCoresAreThoseOfTheAffinityMask) {

@@ -1,6 +1,7 @@
 #include "types/unnamed_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,18 +12,17 @@
 namespace skelda {
 
 std::optional<UnnamedFile> UnnamedFile::write(const std::string& dir, std::string_view content) {
+    return write(dir, [content](int fd) { return write_whole(fd, content); });
+}
+
+std::optional<UnnamedFile> UnnamedFile::write(const std::string& dir, const FileFiller& fill,
+                                              std::optional<mode_t> exact_mode) {
     const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0)
         return std::nullopt;
     UnnamedFile file(fd);
-    while (!content.empty()) {
-        const ssize_t n = ::write(fd, content.data(), content.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return std::nullopt;
-        content.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (!fill(fd) || (exact_mode && ::fchmod(fd, *exact_mode) != 0))
+        return std::nullopt;
     return file;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "types/file.hpp"
+
 namespace skelda {
 
 class UnnamedFile {
@@ -16,6 +18,9 @@ class UnnamedFile {
     // before the umask). Nothing where the file system has no such files, or the writing
     // fails: the caller then writes the file the ordinary way, which reports the failure.
     static std::optional<UnnamedFile> write(const std::string& dir, std::string_view content);
+    // The same with the bytes `fill` writes, and the mode `exact_mode` when given.
+    static std::optional<UnnamedFile> write(const std::string& dir, const FileFiller& fill,
+                                            std::optional<mode_t> exact_mode = std::nullopt);
 
     UnnamedFile(UnnamedFile&& other) noexcept;
     UnnamedFile& operator=(UnnamedFile&& other) noexcept;

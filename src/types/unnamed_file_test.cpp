@@ -45,6 +45,24 @@ TEST(UnnamedFile, AppearsWholeUnderItsNameOnlyOnceNamed) {
     EXPECT_EQ(info.st_nlink, 1u);
 }
 
+TEST(UnnamedFile, AFillerWritesTheBytesAndGivesTheModeAFailedOneGivesNone) {
+    testing::TempDir temp("unnamed");
+    const mode_t saved = ::umask(077);
+    auto file = UnnamedFile::write(
+        temp.dir(), [](int fd) { return write_whole(fd, "pixels"); }, 0644);
+    ::umask(saved);
+    if (!file)
+        GTEST_SKIP() << "this file system has no unnamed files";
+    ASSERT_TRUE(file->name(temp.dir() + "carte.png"));
+    EXPECT_EQ(read_text(temp.dir() + "carte.png"), "pixels");
+    struct stat info {};
+    ASSERT_EQ(::stat((temp.dir() + "carte.png").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u) << "the exact mode, whatever the umask";
+    EXPECT_FALSE(UnnamedFile::write(
+        temp.dir(), [](int) -> Result<void> { return std::unexpected(os_error(EIO)); }));
+    EXPECT_EQ(entries(temp.path()), 1u);
+}
+
 TEST(UnnamedFile, ATakenNameIsRefusedAndWhatIsThereIsKept) {
     testing::TempDir temp("unnamed");
     std::ofstream(temp.dir() + "page.html") << "earlier";

@@ -9,11 +9,15 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "types/attachment.hpp"
 #include "types/console_text.hpp"
 #include "types/file.hpp"
+#include "types/ordered_work.hpp"
 #include "types/path.hpp"
+#include "types/unnamed_file.hpp"
 #include "types/utf8.hpp"
 #include "types/walk.hpp"
 
@@ -94,6 +98,7 @@ Result<NotesFolder> open_notes_folder(std::string_view notes_root) {
 // the system's error.
 struct OpenedPicture {
     Descriptor fd;
+    off_t size = 0;  // when opened: the file's size then
     bool absent = false;
     bool link_on_the_way = false;
     int error = 0;
@@ -143,14 +148,18 @@ OpenedPicture open_below(const NotesFolder& notes, std::string_view relative) {
         opened.fd = Descriptor();
         opened.absent = true;
     }
+    opened.size = info.st_size;
     return opened;
 }
 
-// Copies the whole open file `in`, from its start, into `out`: in the kernel where it can,
-// otherwise through plain reads and writes.
-Result<void> copy_content(int in, int out) {
+// Copies the open file `in`, from its start, into `out`: in the kernel where it can,
+// otherwise through plain reads and writes; up to its end, or once `size` bytes (its size
+// when opened) are copied, which saves the call that would find the end.
+Result<void> copy_content(int in, int out, off_t size) {
     off_t offset = 0;
     for (bool in_kernel = true;;) {
+        if (offset >= size)
+            return {};
         ssize_t n = -1;
         if (in_kernel) {
             n = ::copy_file_range(in, &offset, out, nullptr, 1 << 30, 0);
@@ -205,40 +214,123 @@ PictureSource source_of(const NotesFolder& notes, const std::string& images_rela
     return source;
 }
 
-// Copies one regular file, or link to a file, that a walk listed at `item.path`, whose part
-// below the walk's root (of `root_length` bytes) lies at `relative_prefix` + that part below
-// the notes folder; passes over what is not to be copied, with the yellow line for a link
-// that leads outside. The file name of a copy goes to `copied`, when given.
-Result<void> copy_walked_file(const NotesFolder& notes, const std::string& relative_prefix,
-                              const WalkItem& item, std::size_t root_length,
-                              const std::string& output_text, std::ostream& console,
-                              std::unordered_set<std::string>* copied = nullptr) {
-    const PictureSource source = source_of(notes, relative_prefix, item, root_length);
-    if (!source.relative && !source.outside)
-        return {};
+// A file a walk listed, made ready to be copied before its turn (on any thread): where it
+// is read from, the file opened, and, when its name is most likely free in the output
+// directory, its copy already written there without a name.
+struct PreparedCopy {
+    PictureSource source;
     OpenedPicture picture;
-    if (source.relative)
-        picture = open_below(notes, *source.relative);
-    if (source.outside || picture.link_on_the_way) {
-        console << YELLOW << "Skipped (lien hors des notes): " << console_text(item.path) << RESET
-                << "\n";
-        return {};
+    std::string name;  // the copy's file name
+    std::optional<UnnamedFile> unnamed;
+};
+
+// Copies the files that walks list to the output directory, flat, from the notes folder.
+class WalkedFileCopier {
+  public:
+    // `output_names`: the names the output directory held before the first copy, when known.
+    WalkedFileCopier(NotesFolder notes, std::string_view output_dir, std::ostream& console,
+                     const std::vector<std::string>* output_names)
+        : notes_(std::move(notes)),
+          output_dir_(output_dir),
+          output_text_(to_utf8_lossy(output_dir)),
+          console_(console) {
+        if (output_names != nullptr)
+            output_names_.emplace(output_names->begin(), output_names->end());
     }
-    if (picture.absent)
-        return {};
-    std::string name = to_utf8_lossy(last_path_component(item.path).value_or(item.path));
-    const std::string destination = output_text + name;
-    console << GREEN << "Copie image " << console_text(item.path) << " - "
-            << console_text(destination) << RESET << "\n";
-    if (picture.error != 0)
-        return std::unexpected(os_error(picture.error));
-    const int in = picture.fd.fd;
-    auto written = write_file_atomically(
-        destination, [in](int out) { return copy_content(in, out); }, PICTURE_MODE);
-    if (written && copied != nullptr)
-        copied->insert(std::move(name));
-    return written;
-}
+
+    const NotesFolder& notes() const { return notes_; }
+
+    // Makes ready the copy of one regular file, or link to a file, that a walk listed at
+    // `item.path`, whose part below the walk's root (of `root_length` bytes) lies at
+    // `relative_prefix` + that part below the notes folder. Prints nothing and names
+    // nothing: several may be made at the same time.
+    PreparedCopy prepare(const std::string& relative_prefix, const WalkItem& item,
+                         std::size_t root_length) const {
+        PreparedCopy prepared;
+        prepared.source = source_of(notes_, relative_prefix, item, root_length);
+        if (!prepared.source.relative)
+            return prepared;
+        prepared.picture = open_below(notes_, *prepared.source.relative);
+        const OpenedPicture& picture = prepared.picture;
+        if (picture.link_on_the_way || picture.absent || picture.error != 0)
+            return prepared;
+        prepared.name = to_utf8_lossy(last_path_component(item.path).value_or(item.path));
+        // A name the output directory did not hold is most likely free: the copy is written
+        // unnamed, to be linked there at once when its turn comes, without a look at the name
+        // first (a copy made meanwhile under it is replaced all the same).
+        if (output_names_ && !output_names_->contains(prepared.name))
+            prepared.unnamed = UnnamedFile::write(output_dir_, filler(picture), PICTURE_MODE);
+        return prepared;
+    }
+
+    // Prints the lines of the file made ready as `prepared`: whether it is to be written
+    // (see write), or the error that stops the copying. What is not to be copied is passed
+    // over, with the yellow line for a link that leads outside.
+    Result<bool> announce(const WalkItem& item, PreparedCopy& prepared) {
+        const PictureSource& source = prepared.source;
+        const OpenedPicture& picture = prepared.picture;
+        if (!source.relative && !source.outside)
+            return false;
+        if (source.outside || picture.link_on_the_way) {
+            console_ << YELLOW << "Skipped (lien hors des notes): " << console_text(item.path)
+                     << RESET << "\n";
+            return false;
+        }
+        if (picture.absent)
+            return false;
+        if (prepared.name.empty())
+            prepared.name = to_utf8_lossy(last_path_component(item.path).value_or(item.path));
+        console_ << GREEN << "Copie image " << console_text(item.path) << " - "
+                 << console_text(output_text_ + prepared.name) << RESET << "\n";
+        if (picture.error != 0)
+            return std::unexpected(os_error(picture.error));
+        return true;
+    }
+
+    // Writes the copy of a file announced: the copy written unnamed is linked under its
+    // name; where it could not be written, or something has the name, the file is copied
+    // again the ordinary way. The file name of the copy goes to `copied`, when given.
+    Result<void> write(PreparedCopy& prepared, std::unordered_set<std::string>* copied) {
+        const std::string destination = output_text_ + prepared.name;
+        Result<void> written;
+        if (!prepared.unnamed || !prepared.unnamed->name(destination))
+            written = write_file_atomically(destination, filler(prepared.picture), PICTURE_MODE);
+        prepared.unnamed.reset();
+        if (written && copied != nullptr)
+            copied->insert(prepared.name);
+        return written;
+    }
+
+    // Announces and writes the file made ready as `prepared`.
+    Result<void> commit(const WalkItem& item, PreparedCopy& prepared,
+                        std::unordered_set<std::string>* copied = nullptr) {
+        auto to_write = announce(item, prepared);
+        if (!to_write)
+            return std::unexpected(std::move(to_write.error()));
+        return *to_write ? write(prepared, copied) : Result<void>();
+    }
+
+    // Copies one walked file at once (see prepare and commit).
+    Result<void> copy(const std::string& relative_prefix, const WalkItem& item,
+                      std::size_t root_length, std::unordered_set<std::string>* copied = nullptr) {
+        PreparedCopy prepared = prepare(relative_prefix, item, root_length);
+        return commit(item, prepared, copied);
+    }
+
+  private:
+    // Writes the whole of the opened file into a descriptor.
+    static FileFiller filler(const OpenedPicture& picture) {
+        const int in = picture.fd.fd;
+        const off_t size = picture.size;
+        return [in, size](int out) { return copy_content(in, out, size); };
+    }
+
+    NotesFolder notes_;
+    std::string output_dir_;
+    std::string output_text_;
+    std::ostream& console_;
+    std::optional<std::unordered_set<std::string_view>> output_names_;
+};
 
 Result<void> walk_error(const WalkItem& item) {
     std::string system_message = os_error_message(item.error);
@@ -247,27 +339,69 @@ Result<void> walk_error(const WalkItem& item) {
               {system_message}});
 }
 
+// Copies made ready ahead of their turn, per thread: enough that the thread naming them seldom
+// waits, few enough that the open files and the room their copies take stay a handful.
+constexpr unsigned COPIES_IN_FLIGHT_PER_THREAD = 4;
+
+// Copies the walked `items` in their order, stopping at the first failure or walk error: on
+// `threads` threads each copy is made ready (see WalkedFileCopier::prepare) ahead of its
+// turn, and the copies are named, and their lines printed, in order on this one, so the
+// console and the output directory are those of a loop on one thread. A copy that lacks
+// room on several threads is made again once the copies made ahead are let go, as a loop
+// on one thread would have had the room they took.
+Result<void> copy_in_order(WalkedFileCopier& copier, const std::string& relative_prefix,
+                           std::size_t root_length, const std::vector<WalkItem>& items,
+                           unsigned threads, std::unordered_set<std::string>* copied) {
+    Result<void> written;
+    std::size_t first = 0;  // the first item not copied yet
+    std::optional<PreparedCopy> copy_again;
+    do {
+        copy_again.reset();
+        first += run_in_order<PreparedCopy>(
+            OrderedWorkShape{items.size() - first, threads, threads * COPIES_IN_FLIGHT_PER_THREAD},
+            [&](std::size_t item) {
+                const WalkItem& walked = items[first + item];
+                return walked.is_error() ? PreparedCopy{}
+                                         : copier.prepare(relative_prefix, walked, root_length);
+            },
+            [&](std::size_t item, PreparedCopy& prepared) {
+                const WalkItem& walked = items[first + item];
+                written = walked.is_error() ? walk_error(walked)
+                                            : copier.commit(walked, prepared, copied);
+                if (!written && lacks_room(written.error()) && threads > 1 && !walked.is_error()) {
+                    copy_again = std::move(prepared);
+                    return false;
+                }
+                return written.has_value();
+            });
+        // Every copy made ahead is let go by now.
+        if (copy_again)
+            written = copier.write(*copy_again, copied);
+    } while (copy_again && written && first < items.size());
+    return written;
+}
+
 }  // namespace
 
 Result<void> copy_images(std::string_view notes_root, std::string_view images_dir,
                          std::string_view output_dir, std::ostream& console,
-                         std::unordered_set<std::string>* copied) {
-    const std::string output_text = to_utf8_lossy(output_dir);
+                         std::unordered_set<std::string>* copied,
+                         const std::vector<std::string>* output_names, unsigned threads) {
     Walk walk{std::string(images_dir)};
-    std::optional<NotesFolder> notes;
+    std::optional<WalkedFileCopier> copier;
     std::string images_relative;  // the pictures folder below the notes folder, with its "/"
     while (auto item = walk.next()) {
         if (item->is_error())
             return walk_error(*item);
-        if (!notes) {
+        if (!copier) {
             // The pictures folder itself, which the walk follows if it is a link: it must
             // lie inside the notes folder like everything copied from it.
             auto opened = open_notes_folder(notes_root);
             if (!opened)
                 return std::unexpected(std::move(opened.error()));
-            notes = std::move(*opened);
+            copier.emplace(std::move(*opened), output_dir, console, output_names);
             auto images_real = resolved(std::string(images_dir));
-            auto relative = images_real ? notes->relative(*images_real) : std::nullopt;
+            auto relative = images_real ? copier->notes().relative(*images_real) : std::nullopt;
             if (!relative) {
                 console << YELLOW << "Skipped (lien hors des notes): " << console_text(images_dir)
                         << RESET << "\n";
@@ -276,10 +410,19 @@ Result<void> copy_images(std::string_view notes_root, std::string_view images_di
             images_relative = relative->empty() ? std::string() : *relative + "/";
             continue;
         }
-        if (auto written = copy_walked_file(*notes, images_relative, *item, images_dir.size(),
-                                            output_text, console, copied);
-            !written)
-            return written;
+        // On one thread each file is copied as the walk lists it, so a folder removed
+        // meanwhile is the walk's error; on several, the rest of the walk, up to its first
+        // error, is listed first and copied in its order.
+        if (threads <= 1) {
+            if (auto written = copier->copy(images_relative, *item, images_dir.size(), copied);
+                !written)
+                return written;
+            continue;
+        }
+        std::vector<WalkItem> items;
+        for (bool more = true; more; more = !items.back().is_error() && (item = walk.next()))
+            items.push_back(std::move(*item));
+        return copy_in_order(*copier, images_relative, images_dir.size(), items, threads, copied);
     }
     return {};
 }
@@ -290,15 +433,10 @@ namespace {
 class AttachmentWalk {
   public:
     AttachmentWalk(std::string_view notes_root, std::string_view output_dir)
-        : images_dir_(std::string(notes_root) + "images"),
-          // An output directory inside the notes folder holds copies already.
-          output_folder_(output_dir.ends_with('/') ? output_dir.substr(0, output_dir.size() - 1)
-                                                   : output_dir),
-          walk_(std::string(notes_root)) {}
+        : filter_(notes_root, output_dir), walk_(std::string(notes_root)) {}
 
     // The next item: the notes folder first (or its error), then each file that may be an
-    // attachment. Hidden files and folders, the pictures folder, the output directory and
-    // folders that cannot be read are passed over.
+    // attachment (see AttachmentFilter). Folders that cannot be read are passed over.
     std::optional<WalkItem> next() {
         while (auto item = walk_.next()) {
             if (!started_) {
@@ -308,39 +446,45 @@ class AttachmentWalk {
             if (item->is_error())
                 continue;
             if (item->type == FileType::directory) {
-                if (is_hidden(item->path) || item->path == images_dir_ ||
-                    item->path == output_folder_)
+                if (!filter_.enters(item->path))
                     walk_.skip_directory();
                 continue;
             }
-            if (!is_hidden(item->path) && is_attachment(item->path))
+            if (filter_.takes(*item))
                 return item;
         }
         return std::nullopt;
     }
 
   private:
-    std::string images_dir_;
-    std::string_view output_folder_;
+    AttachmentFilter filter_;
     Walk walk_;
     bool started_ = false;
 };
 
-std::string file_name_text(const std::string& path) {
-    return to_utf8_lossy(last_path_component(path).value_or(path));
-}
-
 }  // namespace
 
-std::vector<std::string> attachment_names(std::string_view notes_root,
-                                          std::string_view output_dir) {
-    std::vector<std::string> names;
-    AttachmentWalk walk(notes_root, output_dir);
-    if (auto root = walk.next(); !root || root->is_error())
-        return names;
-    while (auto item = walk.next())
-        names.push_back(file_name_text(item->path));
-    return names;
+AttachmentFilter::AttachmentFilter(std::string_view notes_root, std::string_view output_dir)
+    : images_dir_(std::string(notes_root) + "images"),
+      // An output directory inside the notes folder holds copies already.
+      output_folder_(output_dir.ends_with('/') ? output_dir.substr(0, output_dir.size() - 1)
+                                               : output_dir) {}
+
+bool AttachmentFilter::enters(std::string_view folder) const {
+    return !is_hidden(folder) && folder != images_dir_ && folder != output_folder_;
+}
+
+bool AttachmentFilter::takes(const WalkItem& item) const {
+    const auto below = [&item](std::string_view folder) {
+        return item.path.size() > folder.size() && item.path.starts_with(folder) &&
+               item.path[folder.size()] == '/';
+    };
+    return item.type != FileType::directory && !is_hidden(item.path) && is_attachment(item.path) &&
+           !below(images_dir_) && !below(output_folder_);
+}
+
+std::string file_name_text(const std::string& path) {
+    return to_utf8_lossy(last_path_component(path).value_or(path));
 }
 
 Result<void> copy_attachments(std::string_view notes_root, std::string_view output_dir,
@@ -348,24 +492,21 @@ Result<void> copy_attachments(std::string_view notes_root, std::string_view outp
                               std::ostream& console) {
     if (wanted.empty())
         return {};
-    const std::string output_text = to_utf8_lossy(output_dir);
     AttachmentWalk walk(notes_root, output_dir);
-    std::optional<NotesFolder> notes;
+    std::optional<WalkedFileCopier> copier;
     while (auto item = walk.next()) {
-        if (!notes) {
+        if (!copier) {
             if (item->is_error())
                 return walk_error(*item);
             auto opened = open_notes_folder(notes_root);
             if (!opened)
                 return std::unexpected(std::move(opened.error()));
-            notes = std::move(*opened);
+            copier.emplace(std::move(*opened), output_dir, console, nullptr);
             continue;
         }
         if (!wanted.contains(file_name_text(item->path)))
             continue;
-        if (auto copied =
-                copy_walked_file(*notes, "", *item, notes_root.size(), output_text, console);
-            !copied)
+        if (auto copied = copier->copy("", *item, notes_root.size()); !copied)
             return copied;
     }
     return {};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "types/error.hpp"
+#include "types/walk.hpp"
 
 namespace skelda {
 
@@ -30,10 +31,16 @@ namespace skelda {
 // The first problem stops the copying. A walk error (a missing or unreadable folder) reads
 // "IO error for operation on <path>: <system message>", with the system's error as its
 // cause; a failed copy returns the system's error alone. Files copied before stay.
-// The file names of the copies go to `copied`, when given.
+// The file names of the copies go to `copied`, when given. `output_names`, when given, are
+// the names the output directory held before: a copy whose name is not among them is linked
+// under its name without a first look at it. On `threads` threads the files are read and
+// their copies written ahead of their turn, the lines and the copies' names coming in the
+// walk's order all the same: what the copying leaves, and prints, is the same for any number.
 Result<void> copy_images(std::string_view notes_root, std::string_view images_dir,
                          std::string_view output_dir, std::ostream& console,
-                         std::unordered_set<std::string>* copied = nullptr);
+                         std::unordered_set<std::string>* copied = nullptr,
+                         const std::vector<std::string>* output_names = nullptr,
+                         unsigned threads = 1);
 
 // The attachments of notes kept in Obsidian (see is_attachment) whose file names are among
 // `wanted`, wherever they lie below `notes_root`, copied flat to `output_dir` as copy_images
@@ -45,9 +52,28 @@ Result<void> copy_images(std::string_view notes_root, std::string_view images_di
 Result<void> copy_attachments(std::string_view notes_root, std::string_view output_dir,
                               const std::unordered_set<std::string>& wanted, std::ostream& console);
 
-// The file names (as copy_attachments would name their copies) of the attachments that
-// copy_attachments finds below `notes_root`, in the walk's order, the same name once for each
-// file; none when the notes folder cannot be read. Nothing is copied.
-std::vector<std::string> attachment_names(std::string_view notes_root, std::string_view output_dir);
+// Which items of a walk of the notes folder are the attachments copy_attachments copies: a
+// walk that skips the folders the filter does not enter gives them all, and a walk that
+// enters more folders (the notes' own) gives them all the same when it skips hidden ones.
+class AttachmentFilter {
+  public:
+    AttachmentFilter(std::string_view notes_root, std::string_view output_dir);
+
+    // Whether a walk looking for attachments goes into the folder at `folder`: not a hidden
+    // folder, the pictures folder or the output directory.
+    bool enters(std::string_view folder) const;
+    // Whether the walk item is an attachment: a file (or link) that is not hidden, is an
+    // attachment by its name (see is_attachment), and lies neither in the pictures folder
+    // nor in the output directory.
+    bool takes(const WalkItem& item) const;
+
+  private:
+    std::string images_dir_;
+    std::string output_folder_;
+};
+
+// The name a file of the notes folder has once copied flat to the output directory: its
+// last component, with bytes that are not UTF-8 turned into U+FFFD.
+std::string file_name_text(const std::string& path);
 
 }  // namespace skelda

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -85,6 +86,62 @@ TEST_F(CopyImagesTest, SameNameInTwoFoldersTheLaterInWalkOrderWins) {
     ASSERT_NE(a, std::string::npos);
     ASSERT_NE(b, std::string::npos);
     EXPECT_EQ(*read_file(out_ + "carte.png"), a < b ? "B" : "A");
+}
+
+TEST_F(CopyImagesTest, SeveralThreadsLeaveAndPrintWhatOneDoes) {
+    // Files made ready ahead of their turn on other threads must still be named, replaced
+    // and printed in the walk's order, and stop at the same failure, whether the output
+    // directory's names are known (new names are linked at once) or not.
+    for (int i = 0; i < 40; ++i) {
+        picture("dossier " + std::to_string(i % 4) + "/image " + std::to_string(i) + ".png",
+                "pixels " + std::to_string(i));
+    }
+    picture("a/doublon.png", "A");
+    picture("b/doublon.png", "B");
+    picture("vide.png", "");
+    fs::create_symlink("/etc/passwd", images_ + "dossier 2/sortie.png");
+    struct Outcome {
+        std::string console;
+        std::optional<std::string> error;
+        std::map<std::string, std::string> files;
+        bool operator==(const Outcome&) const = default;
+    };
+    bool broken = false;  // a folder in the output directory takes a picture's name
+    const auto copy_on = [&](unsigned threads, bool names_known) {
+        fs::remove_all(out_);
+        fs::create_directories(out_);
+        EXPECT_TRUE(write_file(out_ + "image 3.png", "an older and longer copy"));
+        if (broken)
+            fs::create_directories(out_ + "image 20.png");
+        std::vector<std::string> listed;
+        for (const auto& entry : fs::directory_iterator(out_))
+            listed.push_back(entry.path().filename().string());
+        std::ostringstream console;
+        auto copied = copy_images(base_, images_, out_, console, nullptr,
+                                  names_known ? &listed : nullptr, threads);
+        Outcome outcome{console.str(), std::nullopt, {}};
+        if (!copied)
+            outcome.error = copied.error().message;
+        for (const auto& entry : fs::directory_iterator(out_)) {
+            const std::string name = entry.path().filename().string();
+            outcome.files[name] = entry.is_directory() ? "(folder)" : *read_file(out_ + name);
+        }
+        return outcome;
+    };
+    for (const bool folder_in_the_way : {false, true}) {
+        broken = folder_in_the_way;
+        const Outcome one = copy_on(1, false);
+        EXPECT_EQ(one.error.has_value(), broken) << one.console;
+        if (!broken) {
+            EXPECT_EQ(one.files.size(), 42u) << one.console;
+        }
+        for (const unsigned threads : {1u, 4u}) {
+            for (const bool names_known : {false, true}) {
+                EXPECT_EQ(copy_on(threads, names_known), one)
+                    << threads << " threads, names known: " << names_known;
+            }
+        }
+    }
 }
 
 TEST_F(CopyImagesTest, CopiesAreReadableByAllWhateverTheSourcesMode) {
@@ -302,13 +359,6 @@ TEST_F(CopyImagesTest, WantedAttachmentsAnywhereInTheNotesLandFlatOutsideHiddenF
         fs::create_directories(fs::path(notes + relative).parent_path());
         ASSERT_TRUE(write_file(notes + relative, content));
     }
-    // The attachments there are, for the pages to name, whether they are copied or not.
-    const std::vector<std::string> names = attachment_names(notes, out_);
-    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
-              (std::set<std::string>{"Grom portrait.PNG", "blason.svg", "regles.pdf", "cloche.mp3",
-                                     "plan du donjon.png"}));
-    EXPECT_EQ(names.size(), 5u);
-    EXPECT_TRUE(output_names().empty());
     const std::unordered_set<std::string> wanted = {
         "Grom portrait.PNG", "blason.svg", "regles.pdf", "cloche.mp3",        "Port.md",
         "Plan.canvas",       ".cache.png", "icon.png",   "ancienne carte.png"};
