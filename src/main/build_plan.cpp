@@ -180,10 +180,10 @@ Result<NoteRead> plan_note(const std::string& notes_root, const std::string& pat
     return read;
 }
 
-// The note index of the published notes of `plan`, whose page names it then gives them.
-void index_published_notes(const std::string& notes_root, BuildPlan& plan,
-                           std::vector<IndexedNote> published) {
-    plan.note_index = NoteIndex(notes_root, std::move(published));
+// Keeps `index`, the note index of the published notes of `plan`, and gives them its page
+// names.
+void index_published_notes(BuildPlan& plan, NoteIndex index) {
+    plan.note_index = std::move(index);
     std::size_t indexed = 0;
     for (PlannedNote& note : plan.notes) {
         if (note.published)
@@ -221,7 +221,10 @@ BuildPlan plan_build(const std::string& notes_root, const std::string& output_di
     const std::vector<std::string>& paths = walked.notes;
     BuildPlan plan;
     plan.attachments = std::move(walked.attachments);
-    std::vector<IndexedNote> indexed;
+    // The note index gathers the published notes' names as they come.
+    std::optional<NoteIndex::Filler> index;
+    if (tag_pattern.style() == NotesStyle::Obsidian)
+        index.emplace(notes_root, paths.size());
     // Each note is read and looked at on any thread; the plan takes them in walk order and
     // stops at the first that cannot be read, as a loop over the walk would.
     run_in_order<Result<NoteRead>>(
@@ -239,11 +242,11 @@ BuildPlan plan_build(const std::string& notes_root, const std::string& output_di
             }
             plan.notes.push_back(std::move(read->planned));
             if (read->indexed)
-                indexed.push_back(std::move(*read->indexed));
+                index->add(std::move(*read->indexed));
             return true;
         });
-    if (tag_pattern.style() == NotesStyle::Obsidian)
-        index_published_notes(notes_root, plan, std::move(indexed));
+    if (index)
+        index_published_notes(plan, std::move(*index).finish());
     const bool campaign_published =
         std::any_of(plan.notes.begin(), plan.notes.end(), [](const PlannedNote& note) {
             return note.published && note.page_name == CAMPAIGN_PAGE_NAME;

@@ -267,38 +267,68 @@ NoteIndex::NoteIndex(std::string_view notes_root, std::vector<VaultNote> notes)
           return indexed;
       }()) {}
 
-NoteIndex::NoteIndex(std::string_view notes_root, std::vector<IndexedNote> notes)
-    : notes_root_(notes_root), notes_(std::move(notes)) {
-    index_names();
-    assign_distinct_page_names();
+NoteIndex::NoteIndex(std::string_view notes_root, std::vector<IndexedNote> notes) {
+    Filler filler(notes_root, notes.size());
+    for (IndexedNote& note : notes)
+        filler.add(std::move(note));
+    *this = std::move(filler).finish();
 }
 
-void NoteIndex::index_names() {
+NoteIndex::Filler::Filler(std::string_view notes_root, std::size_t most_notes) {
+    index_.notes_root_ = notes_root;
+    index_.notes_.reserve(most_notes);
+    index_.by_path_ = NameTable(most_notes);
+    index_.by_name_ = NameTable(most_notes);
+    index_.by_folded_name_ = NameTable(most_notes);
+    pages_ = NameTable(most_notes);
+}
+
+void NoteIndex::Filler::add(IndexedNote note) {
+    std::vector<IndexedNote>& notes = index_.notes_;
+    // Past the notes promised, the notes may move, and the names seen so far with them: the
+    // tables are then filled again once all are there.
+    refill_ = refill_ || notes.size() == notes.capacity();
+    notes.push_back(std::move(note));
+    if (refill_)
+        return;
+    const auto id = narrow(notes.size() - 1);
+    const IndexedNote& added = notes.back();
+    index_.by_path_.add(added.path_, id);
+    index_.by_name_.add(added.name(), id);
+    index_.by_folded_name_.add(added.folded_name_, id);
+    if (const std::uint32_t first = pages_.add(added.page_name_, id); first != id)
+        shared_.push_back(first);
+}
+
+NoteIndex NoteIndex::Filler::finish() && {
+    const std::vector<IndexedNote>& notes = index_.notes_;
+    if (refill_) {
+        index_.by_path_ = NameTable(notes.size());
+        index_.by_name_ = NameTable(notes.size());
+        index_.by_folded_name_ = NameTable(notes.size());
+        pages_ = NameTable(notes.size());
+        shared_.clear();
+        for (std::uint32_t id = 0; id < notes.size(); ++id) {
+            index_.by_path_.add(notes[id].path_, id);
+            index_.by_name_.add(notes[id].name(), id);
+            index_.by_folded_name_.add(notes[id].folded_name_, id);
+            if (const std::uint32_t first = pages_.add(notes[id].page_name_, id); first != id)
+                shared_.push_back(first);
+        }
+    }
     std::size_t aliases = 0;
-    for (const IndexedNote& note : notes_)
+    for (const IndexedNote& note : notes)
         aliases += note.folded_aliases_.size();
-    by_path_ = NameTable(notes_.size());
-    by_name_ = NameTable(notes_.size());
-    by_folded_name_ = NameTable(notes_.size());
-    by_folded_alias_ = NameTable(aliases);
-    for (std::uint32_t id = 0; id < notes_.size(); ++id) {
-        const IndexedNote& note = notes_[id];
-        by_path_.add(note.path_, id);
-        by_name_.add(note.name(), id);
-        by_folded_name_.add(note.folded_name_, id);
-        for (const std::string& alias : note.folded_aliases_)
-            by_folded_alias_.add(alias, id);
+    index_.by_folded_alias_ = NameTable(aliases);
+    for (std::uint32_t id = 0; id < notes.size(); ++id) {
+        for (const std::string& alias : notes[id].folded_aliases_)
+            index_.by_folded_alias_.add(alias, id);
     }
+    index_.assign_distinct_page_names(pages_, std::move(shared_));
+    return std::move(index_);
 }
 
-void NoteIndex::assign_distinct_page_names() {
-    NameTable pages(notes_.size());
-    // The first note of each page name that several notes share, in the notes' order.
-    Ids shared;
-    for (std::uint32_t id = 0; id < notes_.size(); ++id) {
-        if (const std::uint32_t first = pages.add(notes_[id].page_name_, id); first != id)
-            shared.push_back(first);
-    }
+void NoteIndex::assign_distinct_page_names(const NameTable& pages, Ids shared) {
     std::sort(shared.begin(), shared.end());
     shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
     // The names given so far; the notes keep theirs until every group has its names, so that

@@ -67,6 +67,9 @@ class NoteIndex {
     NoteIndex(const NoteIndex&) = delete;
     NoteIndex& operator=(const NoteIndex&) = delete;
 
+    // An index filled note by note (see below).
+    class Filler;
+
     std::size_t size() const { return notes_.size(); }
 
     // The page the `i`-th note given is published under. A page name that one note alone
@@ -130,8 +133,9 @@ class NoteIndex {
         std::vector<Entry> entries_;
     };
 
-    void index_names();
-    void assign_distinct_page_names();
+    // Gives the notes that share a page name (`pages`, filled in the notes' order) distinct
+    // ones; `shared`: the first note of each such name, in any order, any number of times.
+    void assign_distinct_page_names(const NameTable& pages, Ids shared);
     std::optional<std::uint32_t> note_at(std::string_view path) const;
     std::optional<std::uint32_t> resolve_name(std::string_view name,
                                               std::string_view from_path) const;
@@ -148,6 +152,22 @@ class NoteIndex {
     NameTable by_name_;
     NameTable by_folded_name_;
     NameTable by_folded_alias_;
+};
+
+// An index filled note by note, so that the names are gathered while the notes are still
+// being read, then finished: the same index as from the same notes all at once.
+class NoteIndex::Filler {
+  public:
+    // `most_notes`: the notes likely to be added at most (more take longer to finish).
+    Filler(std::string_view notes_root, std::size_t most_notes);
+    void add(IndexedNote note);
+    NoteIndex finish() &&;
+
+  private:
+    NoteIndex index_;
+    NameTable pages_;  // the notes' page names as given
+    Ids shared_;       // the first note of each page name several notes have
+    bool refill_ = false;
 };
 
 // `text` with its case folded and its characters composed, so that two names that differ

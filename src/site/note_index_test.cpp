@@ -185,6 +185,43 @@ TEST(NoteIndex, NotesSharingAPageNameGetDistinctStableOnes) {
     }
 }
 
+TEST(NoteIndex, FilledNoteByNoteItIsTheIndexOfAllAtOnce) {
+    // However many notes the filler was promised (fewer ones move the notes as they come).
+    const std::vector<std::string> relatives = {
+        "Accueil.md",       "Faerûn/places.md",     "Eberron/places.md", "places.md",
+        "a/places (a).md",  "Faerûn/Côte/Port.md",  "PNJ/Grom.md",       "PNJ/the party.md",
+        "Lore/Panthéon.md", "Eberron/Sharn/Port.md"};
+    const auto indexed = [&] {
+        std::vector<IndexedNote> notes;
+        for (const std::string& relative : relatives)
+            notes.emplace_back(ROOT, note(relative, {"alias " + relative}));
+        return notes;
+    };
+    const NoteIndex at_once(ROOT, indexed());
+    const char* const targets[] = {
+        "places",         "Port",       "Eberron/Sharn/Port", "THE PARTY", "alias PNJ/Grom.md",
+        "panthéon#Dieux", "places (a)", "nulle part"};
+    for (const std::size_t promised : {0u, 3u, 10u, 100u}) {
+        SCOPED_TRACE(std::to_string(promised) + " notes promised");
+        NoteIndex::Filler filler(ROOT, promised);
+        for (IndexedNote& each : indexed())
+            filler.add(std::move(each));
+        const NoteIndex filled = std::move(filler).finish();
+        ASSERT_EQ(filled.size(), at_once.size());
+        for (std::size_t i = 0; i < filled.size(); ++i)
+            EXPECT_EQ(filled.page_name(i), at_once.page_name(i)) << relatives[i];
+        for (const char* target : targets) {
+            const auto expected = at_once.resolve(target, ROOT + "Faerûn/Côte/Port.md");
+            const auto found = filled.resolve(target, ROOT + "Faerûn/Côte/Port.md");
+            ASSERT_EQ(found.has_value(), expected.has_value()) << target;
+            if (found) {
+                EXPECT_EQ(found->page_name, expected->page_name) << target;
+                EXPECT_EQ(found->fragment, expected->fragment) << target;
+            }
+        }
+    }
+}
+
 TEST(NoteIndex, NamesAreFoldedForCaseAndComposition) {
     const std::pair<std::string, std::string> same[] = {
         {"Port Brume", "port brume"},
