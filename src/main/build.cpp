@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <sstream>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -349,6 +350,17 @@ Result<Prepared> copy_and_plan(const BuildPaths& paths, const TagPattern& tag_pa
     return Prepared{std::move(listed), std::move(plan), std::move(pictures)};
 }
 
+// A thread that only destroys `object`, and so frees its memory away from the thread that
+// goes on; where no thread can be started, the object is destroyed here.
+template <class Object>
+std::jthread let_go_on_another_thread(Object object) {
+    try {
+        return std::jthread([held = std::move(object)] {});
+    } catch (const std::system_error&) {
+        return std::jthread();
+    }
+}
+
 }  // namespace
 
 bool is_note_candidate(const std::string& path) {
@@ -386,10 +398,10 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
     const IndexedEmbeds embeds(plan.note_index);
     const AttachmentNames attachments =
         obsidian ? AttachmentNames(attachment_files.names()) : AttachmentNames();
-    const BuildContext context{std::move(tag_pattern),
-                               SitePages(output_dir, std::move(listed), plan.written_pages()),
-                               obsidian ? &embeds : nullptr, obsidian ? &plan.note_index : nullptr,
-                               obsidian ? &attachments : nullptr};
+    BuildContext context{std::move(tag_pattern),
+                         SitePages(output_dir, std::move(listed), plan.written_pages()),
+                         obsidian ? &embeds : nullptr, obsidian ? &plan.note_index : nullptr,
+                         obsidian ? &attachments : nullptr};
     auto published = build_notes(plan, context, console, threads);
     if (!published)
         return std::unexpected(std::move(published.error()));
@@ -406,6 +418,12 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
         if (auto copied = copy_attachments(paths.notes_root, output_dir, wanted, console); !copied)
             return copied;
     }
+
+    // What only the pages needed is let go on other threads meanwhile: the names of every
+    // note, freed one by one, take milliseconds.
+    const std::jthread plan_let_go = let_go_on_another_thread(std::move(plan.notes));
+    const std::jthread index_let_go = let_go_on_another_thread(std::move(plan.note_index));
+    const std::jthread pages_let_go = let_go_on_another_thread(std::move(context.pages));
 
     const std::string campaign_page = output_dir + std::string(CAMPAIGN_PAGE_NAME);
     const std::string index_page = output_dir + std::string(INDEX_PAGE_NAME);
