@@ -193,47 +193,42 @@ Result<PublishedNotes> build_notes(const BuildPlan& plan, const BuildContext& co
     const std::string& output_dir = context.pages.output_dir();
     PublishedNotes published;
     Result<void> written;
-    std::size_t first = 0;  // the first note not handled yet
-    std::optional<NoteOutcome> write_again;
-    do {
-        write_again.reset();
-        first += run_in_order<NoteOutcome>(
-            // Each thread opens and closes the notes it reads and the pages it names itself.
-            OrderedWorkShape{.count = plan.notes.size() - first,
-                             .threads = threads,
-                             .window = threads * PAGES_IN_FLIGHT_PER_THREAD,
-                             .own_open_files = true},
-            [&](std::size_t item) {
-                return render_planned_note(context, plan.notes[first + item], threads > 1);
-            },
-            [&](std::size_t item, NoteOutcome& outcome) {
-                const PlannedNote& planned = plan.notes[first + item];
-                auto has_page = print_note_lines(output_dir, planned, outcome, console);
-                if (!has_page) {
-                    written = std::unexpected(std::move(has_page.error()));
-                    return false;
-                }
-                if (!*has_page)
-                    return true;
-                written = write_rendered_page(output_dir, planned, outcome);
-                // On several threads, pages of later notes may have taken the room: the
-                // page is written again once they are taken back.
-                if (!written && lacks_room(written.error()) && threads > 1) {
-                    write_again = std::move(outcome);
-                    return false;
-                }
-                if (written)
-                    add_published(planned, outcome, published);
-                return written.has_value();
-            });
+    run_in_order_or_alone<NoteOutcome>(
+        // Each thread opens and closes the notes it reads and the pages it names itself.
+        OrderedWorkShape{.count = plan.notes.size(),
+                         .threads = threads,
+                         .window = threads * PAGES_IN_FLIGHT_PER_THREAD,
+                         .own_open_files = true},
+        [&](std::size_t item) {
+            return render_planned_note(context, plan.notes[item], threads > 1);
+        },
+        [&](std::size_t item, NoteOutcome& outcome) {
+            const PlannedNote& planned = plan.notes[item];
+            auto has_page = print_note_lines(output_dir, planned, outcome, console);
+            if (!has_page) {
+                written = std::unexpected(std::move(has_page.error()));
+                return Turn::stop;
+            }
+            if (!*has_page)
+                return Turn::next;
+            written = write_rendered_page(output_dir, planned, outcome);
+            // On several threads, pages of later notes may have taken the room: the page is
+            // written again once they are taken back.
+            if (!written && lacks_room(written.error()) && threads > 1)
+                return Turn::alone;
+            if (!written)
+                return Turn::stop;
+            add_published(planned, outcome, published);
+            return Turn::next;
+        },
         // Every page written ahead is taken back by now.
-        if (write_again) {
-            const PlannedNote& planned = plan.notes[first - 1];
-            written = write_planned_page(output_dir, planned, *write_again->rendered.page);
+        [&](std::size_t item, NoteOutcome& outcome) {
+            const PlannedNote& planned = plan.notes[item];
+            written = write_planned_page(output_dir, planned, *outcome.rendered.page);
             if (written)
-                add_published(planned, *write_again, published);
-        }
-    } while (write_again && written && first < plan.notes.size());
+                add_published(planned, outcome, published);
+            return written.has_value();
+        });
     if (!written)
         return std::unexpected(std::move(written.error()));
     if (plan.unreadable)

@@ -64,6 +64,37 @@ std::size_t run_in_order(const OrderedWorkShape& shape, Produce&& produce, Consu
         });
 }
 
+// What consume decides for its item in run_in_order_or_alone: go on with the next, stop
+// there, or set the item aside to finish it alone.
+enum class Turn { next, stop, alone };
+
+// The typed run_in_order where consume may also set its item aside: the run then lets go of
+// every item begun after it (their results released), `alone(i, result)` finishes it, and
+// the run goes on from the next item unless `alone` returns false. For work whose later items
+// may hold what an earlier one lacks, such as room on a disk.
+template <class Result, class Produce, class Consume, class Alone>
+void run_in_order_or_alone(const OrderedWorkShape& shape, Produce&& produce, Consume&& consume,
+                           Alone&& alone) {
+    std::size_t first = 0;  // the first item not consumed yet
+    for (bool go_on = true; go_on && first < shape.count;) {
+        std::optional<Result> set_aside;
+        OrderedWorkShape rest = shape;
+        rest.count = shape.count - first;
+        const std::size_t base = first;
+        first += run_in_order<Result>(
+            rest, [&](std::size_t item) { return produce(base + item); },
+            [&](std::size_t item, Result& result) {
+                const Turn turn = consume(base + item, result);
+                if (turn == Turn::alone)
+                    set_aside.emplace(std::move(result));
+                go_on = turn == Turn::next;
+                return go_on;
+            });
+        if (set_aside)
+            go_on = alone(first - 1, *set_aside);
+    }
+}
+
 // The number of processors this process may run on (its affinity mask), at least one.
 unsigned available_cores();
 

@@ -171,6 +171,56 @@ TEST(OrderedWork, ResultsPastAStopAreReleased) {
     }
 }
 
+TEST(OrderedWork, AnItemSetAsideIsFinishedAloneThenTheRunGoesOn) {
+    // Items 5 and 12 are set aside; 20 stops the run. Each item set aside is finished once
+    // no later item's result is held, and every item is consumed or finished once, in order.
+    static std::atomic<int> alive = 0;
+    struct Counted {
+        std::size_t item = 0;
+        explicit Counted(std::size_t i) : item(i) { ++alive; }
+        Counted(Counted&& other) noexcept : item(other.item) { ++alive; }
+        Counted(const Counted&) = delete;
+        ~Counted() { --alive; }
+    };
+    for (unsigned threads : {1u, 2u, 4u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        std::vector<std::string> seen;
+        run_in_order_or_alone<Counted>(
+            OrderedWorkShape{40, threads, 6}, [](std::size_t item) { return Counted(item); },
+            [&](std::size_t item, Counted& result) {
+                EXPECT_EQ(result.item, item);
+                seen.push_back(std::to_string(item));
+                if (item == 5 || item == 12)
+                    return Turn::alone;
+                return item == 20 ? Turn::stop : Turn::next;
+            },
+            [&](std::size_t item, Counted& result) {
+                EXPECT_EQ(result.item, item);
+                EXPECT_EQ(alive.load(), 1) << "results of later items are still held";
+                seen.push_back("alone " + std::to_string(item));
+                return true;
+            });
+        std::vector<std::string> expected;
+        for (std::size_t item = 0; item <= 20; ++item) {
+            expected.push_back(std::to_string(item));
+            if (item == 5 || item == 12)
+                expected.push_back("alone " + std::to_string(item));
+        }
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(alive.load(), 0);
+    }
+    // An item finished alone that fails stops the run there.
+    std::vector<std::size_t> consumed;
+    run_in_order_or_alone<int>(
+        OrderedWorkShape{10, 2, 4}, [](std::size_t item) { return static_cast<int>(item); },
+        [&](std::size_t item, int&) {
+            consumed.push_back(item);
+            return item == 3 ? Turn::alone : Turn::next;
+        },
+        [](std::size_t, int&) { return false; });
+    EXPECT_EQ(consumed, (std::vector<std::size_t>{0, 1, 2, 3}));
+}
+
 TEST(OrderedWork, HelpersMayHaveTablesOfOpenFilesOfTheirOwn) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the helpers share the process's table under ThreadSanitizer";

@@ -353,31 +353,29 @@ Result<void> copy_in_order(WalkedFileCopier& copier, const std::string& relative
                            std::size_t root_length, const std::vector<WalkItem>& items,
                            unsigned threads, std::unordered_set<std::string>* copied) {
     Result<void> written;
-    std::size_t first = 0;  // the first item not copied yet
-    std::optional<PreparedCopy> copy_again;
-    do {
-        copy_again.reset();
-        first += run_in_order<PreparedCopy>(
-            OrderedWorkShape{items.size() - first, threads, threads * COPIES_IN_FLIGHT_PER_THREAD},
-            [&](std::size_t item) {
-                const WalkItem& walked = items[first + item];
-                return walked.is_error() ? PreparedCopy{}
-                                         : copier.prepare(relative_prefix, walked, root_length);
-            },
-            [&](std::size_t item, PreparedCopy& prepared) {
-                const WalkItem& walked = items[first + item];
-                written = walked.is_error() ? walk_error(walked)
-                                            : copier.commit(walked, prepared, copied);
-                if (!written && lacks_room(written.error()) && threads > 1 && !walked.is_error()) {
-                    copy_again = std::move(prepared);
-                    return false;
-                }
-                return written.has_value();
-            });
+    run_in_order_or_alone<PreparedCopy>(
+        OrderedWorkShape{items.size(), threads, threads * COPIES_IN_FLIGHT_PER_THREAD},
+        [&](std::size_t item) {
+            return items[item].is_error()
+                       ? PreparedCopy{}
+                       : copier.prepare(relative_prefix, items[item], root_length);
+        },
+        [&](std::size_t item, PreparedCopy& prepared) {
+            const WalkItem& walked = items[item];
+            if (walked.is_error()) {
+                written = walk_error(walked);
+                return Turn::stop;
+            }
+            written = copier.commit(walked, prepared, copied);
+            if (!written && lacks_room(written.error()) && threads > 1)
+                return Turn::alone;
+            return written ? Turn::next : Turn::stop;
+        },
         // Every copy made ahead is let go by now.
-        if (copy_again)
-            written = copier.write(*copy_again, copied);
-    } while (copy_again && written && first < items.size());
+        [&](std::size_t, PreparedCopy& prepared) {
+            written = copier.write(prepared, copied);
+            return written.has_value();
+        });
     return written;
 }
 
