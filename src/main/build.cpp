@@ -414,8 +414,9 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
             return copied;
     }
 
-    // What only the pages needed is let go on other threads meanwhile: the names of every
-    // note, freed one by one, take milliseconds.
+    // While the campaign page is renamed and the tag index written, what only the pages
+    // needed is let go on other threads: the names of every note, freed one by one, take
+    // milliseconds.
     const std::jthread plan_let_go = let_go_on_another_thread(std::move(plan.notes));
     const std::jthread index_let_go = let_go_on_another_thread(std::move(plan.note_index));
     const std::jthread pages_let_go = let_go_on_another_thread(std::move(context.pages));

@@ -230,10 +230,7 @@ class WalkedFileCopier {
     // `output_names`: the names the output directory held before the first copy, when known.
     WalkedFileCopier(NotesFolder notes, std::string_view output_dir, std::ostream& console,
                      const std::vector<std::string>* output_names)
-        : notes_(std::move(notes)),
-          output_dir_(output_dir),
-          output_text_(to_utf8_lossy(output_dir)),
-          console_(console) {
+        : notes_(std::move(notes)), output_text_(to_utf8_lossy(output_dir)), console_(console) {
         if (output_names != nullptr)
             output_names_.emplace(output_names->begin(), output_names->end());
     }
@@ -254,12 +251,12 @@ class WalkedFileCopier {
         const OpenedPicture& picture = prepared.picture;
         if (picture.link_on_the_way || picture.absent || picture.error != 0)
             return prepared;
-        prepared.name = to_utf8_lossy(last_path_component(item.path).value_or(item.path));
+        prepared.name = file_name_text(item.path);
         // A name the output directory did not hold is most likely free: the copy is written
         // unnamed, to be linked there at once when its turn comes, without a look at the name
         // first (a copy made meanwhile under it is replaced all the same).
         if (output_names_ && !output_names_->contains(prepared.name))
-            prepared.unnamed = UnnamedFile::write(output_dir_, filler(picture), PICTURE_MODE);
+            prepared.unnamed = UnnamedFile::write(output_text_, filler(picture), PICTURE_MODE);
         return prepared;
     }
 
@@ -279,7 +276,7 @@ class WalkedFileCopier {
         if (picture.absent)
             return false;
         if (prepared.name.empty())
-            prepared.name = to_utf8_lossy(last_path_component(item.path).value_or(item.path));
+            prepared.name = file_name_text(item.path);
         console_ << GREEN << "Copie image " << console_text(item.path) << " - "
                  << console_text(output_text_ + prepared.name) << RESET << "\n";
         if (picture.error != 0)
@@ -326,7 +323,6 @@ class WalkedFileCopier {
     }
 
     NotesFolder notes_;
-    std::string output_dir_;
     std::string output_text_;
     std::ostream& console_;
     std::optional<std::unordered_set<std::string_view>> output_names_;
