@@ -5,6 +5,7 @@
 
 #include "markdown/parser.hpp"
 #include "notejdr/note.hpp"
+#include "types/blanks.hpp"
 
 namespace skelda {
 namespace {
@@ -27,12 +28,9 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
+// A front matter's blanks are those of is_blank.
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && is_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
-        text.remove_suffix(1);
-    return text;
+    return without_outer_blanks(text, " \t\r");
 }
 
 // `value` without the quotes it stands between, if any, and their escapes read: "''" in

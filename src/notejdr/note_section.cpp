@@ -6,22 +6,16 @@
 #include "markdown/parser.hpp"
 #include "parse/note_links.hpp"
 #include "site/note_index.hpp"
+#include "types/blanks.hpp"
 
 namespace skelda {
 namespace {
 
 constexpr std::string_view HIDE_MARKER = "{HIDE}";
 
-std::string_view trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // A heading's text as find_section compares it: folded, without blanks around.
 std::string heading_key(std::string_view text) {
-    return fold_name(trimmed(text));
+    return fold_name(without_outer_blanks(text));
 }
 
 bool is_open_heading(const MdEvent& event) {

@@ -7,6 +7,7 @@
 
 #include "site/note_index.hpp"
 #include "template/html_names.hpp"
+#include "types/blanks.hpp"
 #include "types/path.hpp"
 
 namespace skelda {
@@ -33,13 +34,6 @@ bool is_digits(std::string_view text) {
             return false;
     }
     return true;
-}
-
-std::string_view trim_blanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 // "300" gives the width, "300x200" the width and the height; false for any other text.
@@ -80,9 +74,9 @@ std::string picture_embed_html(std::string_view target, std::string_view display
         alt = {};
     } else if (const std::size_t bar = display.rfind('|');
                bar != std::string_view::npos &&
-               read_size(trim_blanks(display.substr(bar + 1)), width, height)) {
+               read_size(without_outer_blanks(display.substr(bar + 1), " "), width, height)) {
         // "right|300", as themes read the words before the size.
-        alt = trim_blanks(display.substr(0, bar));
+        alt = without_outer_blanks(display.substr(0, bar), " ");
     }
     const bool sized = !width.empty();
     std::string html = "<img src=\"";
