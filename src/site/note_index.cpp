@@ -1,4 +1,5 @@
 #include "site/note_index.hpp"
+#include "types/blanks.hpp"
 
 #include <utf8proc.h>
 
@@ -62,13 +63,6 @@ std::pair<std::string_view, std::string_view> split_fragment(std::string_view ta
     if (hash == std::string_view::npos)
         return {target, {}};
     return {target.substr(0, hash), target.substr(hash + 1)};
-}
-
-std::string_view without_outer_blanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 // `path` read from the folder `folders` as the file system reads it: "." stays, ".." goes
@@ -277,10 +271,15 @@ NoteIndex::NoteIndex(std::string_view notes_root, std::vector<IndexedNote> notes
 NoteIndex::Filler::Filler(std::string_view notes_root, std::size_t most_notes) {
     index_.notes_root_ = notes_root;
     index_.notes_.reserve(most_notes);
-    index_.by_path_ = NameTable(most_notes);
-    index_.by_name_ = NameTable(most_notes);
-    index_.by_folded_name_ = NameTable(most_notes);
-    pages_ = NameTable(most_notes);
+    make_tables(most_notes);
+}
+
+void NoteIndex::Filler::make_tables(std::size_t notes) {
+    index_.by_path_ = NameTable(notes);
+    index_.by_name_ = NameTable(notes);
+    index_.by_folded_name_ = NameTable(notes);
+    pages_ = NameTable(notes);
+    shared_.clear();
 }
 
 void NoteIndex::Filler::add(IndexedNote note) {
@@ -289,32 +288,25 @@ void NoteIndex::Filler::add(IndexedNote note) {
     // tables are then filled again once all are there.
     refill_ = refill_ || notes.size() == notes.capacity();
     notes.push_back(std::move(note));
-    if (refill_)
-        return;
-    const auto id = narrow(notes.size() - 1);
-    const IndexedNote& added = notes.back();
-    index_.by_path_.add(added.path_, id);
-    index_.by_name_.add(added.name(), id);
-    index_.by_folded_name_.add(added.folded_name_, id);
-    if (const std::uint32_t first = pages_.add(added.page_name_, id); first != id)
+    if (!refill_)
+        add_names_of(narrow(notes.size() - 1));
+}
+
+void NoteIndex::Filler::add_names_of(std::uint32_t id) {
+    const IndexedNote& note = index_.notes_[id];
+    index_.by_path_.add(note.path_, id);
+    index_.by_name_.add(note.name(), id);
+    index_.by_folded_name_.add(note.folded_name_, id);
+    if (const std::uint32_t first = pages_.add(note.page_name_, id); first != id)
         shared_.push_back(first);
 }
 
 NoteIndex NoteIndex::Filler::finish() && {
     const std::vector<IndexedNote>& notes = index_.notes_;
     if (refill_) {
-        index_.by_path_ = NameTable(notes.size());
-        index_.by_name_ = NameTable(notes.size());
-        index_.by_folded_name_ = NameTable(notes.size());
-        pages_ = NameTable(notes.size());
-        shared_.clear();
-        for (std::uint32_t id = 0; id < notes.size(); ++id) {
-            index_.by_path_.add(notes[id].path_, id);
-            index_.by_name_.add(notes[id].name(), id);
-            index_.by_folded_name_.add(notes[id].folded_name_, id);
-            if (const std::uint32_t first = pages_.add(notes[id].page_name_, id); first != id)
-                shared_.push_back(first);
-        }
+        make_tables(notes.size());
+        for (std::uint32_t id = 0; id < notes.size(); ++id)
+            add_names_of(id);
     }
     std::size_t aliases = 0;
     for (const IndexedNote& note : notes)

@@ -164,6 +164,11 @@ class NoteIndex::Filler {
     NoteIndex finish() &&;
 
   private:
+    // Empty tables of the names of `notes` notes (the aliases' aside).
+    void make_tables(std::size_t notes);
+    // Adds the names of the note `id`, in the index already, to the tables.
+    void add_names_of(std::uint32_t id);
+
     NoteIndex index_;
     NameTable pages_;  // the notes' page names as given
     Ids shared_;       // the first note of each page name several notes have
