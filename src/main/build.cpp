@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -23,6 +25,7 @@
 #include "types/asset/embedded_assets.hpp"
 #include "types/console_text.hpp"
 #include "types/file.hpp"
+#include "types/names_looked_up.hpp"
 #include "types/ordered_work.hpp"
 #include "types/path.hpp"
 #include "types/unnamed_file.hpp"
@@ -47,6 +50,16 @@ constexpr unsigned PAGES_IN_FLIGHT_PER_THREAD = 8;
 
 // Threads that copy the pictures while the notes are planned on every core.
 constexpr unsigned PICTURE_COPY_THREADS = 2;
+
+// On this many cores or more, the pages' names are looked up in the output directory while
+// the notes are read, on two fifths of the cores (six of fifteen): the pages are then named
+// faster, each holding the directory's lock for less. On fewer cores the lookups only take
+// time from the reading.
+constexpr unsigned CORES_FOR_PAGE_NAME_LOOKUPS = 6;
+
+unsigned page_name_lookup_threads(unsigned threads) {
+    return threads >= CORES_FOR_PAGE_NAME_LOOKUPS ? threads * 2 / 5 : 0;
+}
 
 // A new page that the thread which rendered it wrote and named before the page's turn came:
 // its name is removed again unless the page is kept when its turn comes, so that a build that
@@ -292,12 +305,56 @@ bool pictures_hold_pages(const std::string& images_dir) {
     return false;
 }
 
+// Starts the lookups of the pages' names once both the walk has found the notes and the
+// pictures are copied, whichever comes last: a lookup holds the output directory's lock
+// shared, and the naming of each picture would wait for it.
+class PageNameLookupStart {
+  public:
+    PageNameLookupStart(const std::string& output_dir, unsigned threads)
+        : output_dir_(output_dir), threads_(threads) {}
+
+    void notes_walked(const std::vector<std::string>& note_paths) {
+        if (threads_ == 0)
+            return;
+        std::vector<std::string> copy = note_paths;
+        const std::lock_guard lock(mutex_);
+        note_paths_ = std::move(copy);
+        start_when_ready();
+    }
+    void pictures_copied() {
+        const std::lock_guard lock(mutex_);
+        pictures_copied_ = true;
+        start_when_ready();
+    }
+    // The lookups, once started.
+    std::unique_ptr<NamesLookedUp> started() {
+        const std::lock_guard lock(mutex_);
+        return std::move(lookups_);
+    }
+
+  private:
+    void start_when_ready() {
+        if (note_paths_ && pictures_copied_)
+            lookups_ = std::make_unique<NamesLookedUp>(output_dir_, std::move(*note_paths_),
+                                                       page_file_name, threads_);
+    }
+
+    const std::string& output_dir_;
+    const unsigned threads_;
+    std::mutex mutex_;
+    std::optional<std::vector<std::string>> note_paths_;
+    bool pictures_copied_ = false;
+    std::unique_ptr<NamesLookedUp> lookups_;
+};
+
 // What the build knows before it renders a note: the output directory's entries once the
-// assets and pictures are there (nothing when it cannot be listed), and the plan.
+// assets and pictures are there (nothing when it cannot be listed), and the plan; and the
+// lookups of the pages' names, which may still be under way.
 struct Prepared {
     std::optional<std::vector<std::string>> listed;
     BuildPlan plan;
     std::unordered_set<std::string> pictures;  // in the obsidian style, their file names
+    std::unique_ptr<NamesLookedUp> page_name_lookups;
 };
 
 // Writes the assets, copies the pictures and plans the build. Only this build writes into the
@@ -322,18 +379,24 @@ Result<Prepared> copy_and_plan(const BuildPaths& paths, const TagPattern& tag_pa
         std::unordered_set<std::string> pictures;
         Result<void> copied;
         std::optional<BuildPlan> plan;
+        PageNameLookupStart lookups(paths.output_dir, page_name_lookup_threads(threads));
         {
             const std::jthread copier([&] {
                 copied = copy_assets_and_pictures(paths, images_dir, listed ? &*listed : nullptr,
                                                   std::min(threads, PICTURE_COPY_THREADS), style,
                                                   picture_lines, pictures);
+                lookups.pictures_copied();
             });
-            plan = plan_build(paths.notes_root, paths.output_dir, listed, tag_pattern, threads);
+            plan = plan_build(paths.notes_root, paths.output_dir, listed, tag_pattern, threads,
+                              [&](const std::vector<std::string>& note_paths) {
+                                  lookups.notes_walked(note_paths);
+                              });
         }
         console << picture_lines.view();
         if (!copied)
             return std::unexpected(std::move(copied.error()));
-        return Prepared{std::move(listed), std::move(*plan), std::move(pictures)};
+        return Prepared{std::move(listed), std::move(*plan), std::move(pictures),
+                        lookups.started()};
     }
     std::unordered_set<std::string> pictures;
     if (auto copied =
@@ -342,7 +405,7 @@ Result<Prepared> copy_and_plan(const BuildPaths& paths, const TagPattern& tag_pa
         return std::unexpected(std::move(copied.error()));
     auto listed = list_output_dir();
     BuildPlan plan = plan_build(paths.notes_root, paths.output_dir, listed, tag_pattern, threads);
-    return Prepared{std::move(listed), std::move(plan), std::move(pictures)};
+    return Prepared{std::move(listed), std::move(plan), std::move(pictures), nullptr};
 }
 
 // A thread that only destroys `object`, and so frees its memory away from the thread that
@@ -384,7 +447,7 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
     auto prepared = copy_and_plan(paths, tag_pattern, threads, console);
     if (!prepared)
         return std::unexpected(std::move(prepared.error()));
-    auto& [listed, plan, pictures] = *prepared;
+    auto& [listed, plan, pictures, page_name_lookups] = *prepared;
     const VaultAttachments attachment_files{
         std::move(pictures),
         std::unordered_set<std::string>(plan.attachments.begin(), plan.attachments.end())};

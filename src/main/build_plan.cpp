@@ -208,7 +208,7 @@ std::vector<std::string> BuildPlan::written_pages() const {
 
 BuildPlan plan_build(const std::string& notes_root, const std::string& output_dir,
                      const std::optional<std::vector<std::string>>& listed,
-                     const TagPattern& tag_pattern, unsigned threads) {
+                     const TagPattern& tag_pattern, unsigned threads, const NotesWalked& walked) {
     // A vault kept in Obsidian holds its settings, and the notes moved to its trash, in
     // hidden folders (".obsidian", ".trash"), which Obsidian itself does not show; its
     // pictures and documents lie anywhere among its notes.
@@ -217,10 +217,12 @@ BuildPlan plan_build(const std::string& notes_root, const std::string& output_di
         rules.skip_hidden = true;
         rules.attachments.emplace(notes_root, output_dir);
     }
-    WalkedFiles walked = walk_notes(notes_root, rules, threads);
-    const std::vector<std::string>& paths = walked.notes;
+    WalkedFiles found = walk_notes(notes_root, rules, threads);
+    const std::vector<std::string>& paths = found.notes;
+    if (walked)
+        walked(paths);
     BuildPlan plan;
-    plan.attachments = std::move(walked.attachments);
+    plan.attachments = std::move(found.attachments);
     // The note index gathers the published notes' names as they come.
     std::optional<NoteIndex::Filler> index;
     if (tag_pattern.style() == NotesStyle::Obsidian)

@@ -6,6 +6,7 @@
 // give them distinct page names.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,9 +59,13 @@ struct BuildPlan {
 // front matter, whose aliases go to the note index). `listed`: the names in the output directory
 // when the build starts writing pages, or nothing when it cannot be listed (the campaign
 // page left there is then looked for at `output_dir`). The notes are read on `threads`
-// threads (at least one); the plan is the same for any number.
+// threads (at least one); the plan is the same for any number. `walked`, when given, is
+// called with the notes' paths in walk order once the walk has found them, before any is
+// read.
+using NotesWalked = std::function<void(const std::vector<std::string>& note_paths)>;
 BuildPlan plan_build(const std::string& notes_root, const std::string& output_dir,
                      const std::optional<std::vector<std::string>>& listed,
-                     const TagPattern& tag_pattern, unsigned threads);
+                     const TagPattern& tag_pattern, unsigned threads,
+                     const NotesWalked& walked = {});
 
 }  // namespace skelda

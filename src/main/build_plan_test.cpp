@@ -52,12 +52,15 @@ TEST(BuildPlan, NotesComeInTheOrderOfOneWalkOnAnyNumberOfThreads) {
     const std::vector<std::string> expected = notes_of_one_walk(root);
     ASSERT_EQ(expected.size(), 89u);
     for (unsigned threads : {1u, 2u, 8u}) {
-        const BuildPlan plan = plan_build(root, dir.path() + "/site/", std::vector<std::string>{},
-                                          TagPattern(), threads);
+        std::vector<std::string> walked;
+        const BuildPlan plan = plan_build(
+            root, dir.path() + "/site/", std::vector<std::string>{}, TagPattern(), threads,
+            [&walked](const std::vector<std::string>& paths) { walked = paths; });
         std::vector<std::string> planned;
         for (const PlannedNote& note : plan.notes)
             planned.push_back(note.path);
         EXPECT_EQ(planned, expected) << threads << " threads";
+        EXPECT_EQ(walked, expected) << threads << " threads: the paths handed on after the walk";
     }
 }
 
