@@ -4,7 +4,9 @@
 //   named-in-order   the threads write unnamed files, and one thread names them in order
 //                    (every file stays open until its turn: the hard limit of open files
 //                    must allow FILES of them);
-//   created          each thread creates the file under its name (O_CREAT | O_EXCL).
+//   created          each thread creates the file under its name (O_CREAT | O_EXCL);
+//   looked-up-first  as named-by-writer, after every name was looked up in the folder on
+//                    four threads (not timed), as the build does while it reads the notes.
 // Prints the median of ROUNDS interleaved rounds of each way. Each round starts from an empty
 // folder written back to the disk (sync), as the whole-build benchmark does.
 //
@@ -79,12 +81,28 @@ void on_every_thread(const Shape& shape, Work work) {
         thread.join();
 }
 
+// Looks every name up in the folder, on four threads: the kernel then knows them to be free.
+void look_names_up(const Shape& shape) {
+    constexpr int LOOKUP_THREADS = 4;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < LOOKUP_THREADS; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = t; i < shape.files; i += LOOKUP_THREADS)
+                ::faccessat(AT_FDCWD, page_path(shape, i).c_str(), F_OK, 0);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 double milliseconds_of(const Shape& shape, const std::string& way) {
     std::filesystem::remove_all(shape.folder);
     std::filesystem::create_directory(shape.folder);
     ::sync();
+    if (way == "looked-up-first")
+        look_names_up(shape);
     const auto start = std::chrono::steady_clock::now();
-    if (way == "named-by-writer") {
+    if (way == "named-by-writer" || way == "looked-up-first") {
         on_every_thread(shape, [&](int i) { name(write_unnamed(shape), page_path(shape, i)); });
     } else if (way == "named-in-order") {
         std::vector<int> unnamed(shape.files);
@@ -117,7 +135,8 @@ int main(int argc, char** argv) {
     ::getrlimit(RLIMIT_NOFILE, &open_files);
     open_files.rlim_cur = open_files.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &open_files);
-    const std::vector<std::string> ways = {"named-by-writer", "named-in-order", "created"};
+    const std::vector<std::string> ways = {"named-by-writer", "named-in-order", "created",
+                                           "looked-up-first"};
     std::vector<std::vector<double>> times(ways.size());
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t way = 0; way < ways.size(); ++way)
