@@ -349,7 +349,7 @@ class PageNameLookupStart {
 
 // What the build knows before it renders a note: the output directory's entries once the
 // assets and pictures are there (nothing when it cannot be listed), and the plan; and the
-// lookups of the pages' names, which may still be under way.
+// lookups of the pages' names, which may still be under way, and stop when the pages start.
 struct Prepared {
     std::optional<std::vector<std::string>> listed;
     BuildPlan plan;
@@ -460,6 +460,8 @@ Result<void> run_build(const BuildPaths& paths, std::ostream& console, unsigned 
                          SitePages(output_dir, std::move(listed), plan.written_pages()),
                          obsidian ? &embeds : nullptr, obsidian ? &plan.note_index : nullptr,
                          obsidian ? &attachments : nullptr};
+    // Lookups still under way would now only hold up the naming of the pages.
+    page_name_lookups.reset();
     auto published = build_notes(plan, context, console, threads);
     if (!published)
         return std::unexpected(std::move(published.error()));
