@@ -52,7 +52,10 @@ class BlockEventWalker {
     void set_data(const BlockNode& node, ElementData& data) const;
     // The block id of node `index`, if it has one, into the payload of its Open.
     void set_block_id(std::uint32_t index, ElementData& data) const;
-    bool next_block_event(MdEvent& event);
+    // Kept out of next(), whose callers inline it: most events come straight from the
+    // inline parser, and the block walk, inlined, would make every one of them save and
+    // restore the registers it needs.
+    [[gnu::noinline]] bool next_block_event(MdEvent& event);
     void step();
     void enter(std::uint32_t index);
     void leave(std::uint32_t index);
