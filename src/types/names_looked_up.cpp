@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -39,8 +40,12 @@ void NamesLookedUp::look_up(unsigned first, unsigned step, const std::stop_token
     const int dir = ::open(dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return;
-    for (std::size_t i = first; i < entries_.size() && !stop.stop_requested(); i += step)
-        (void)::faccessat(dir, name_of_(entries_[i]).c_str(), F_OK, AT_SYMLINK_NOFOLLOW);
+    try {
+        for (std::size_t i = first; i < entries_.size() && !stop.stop_requested(); i += step)
+            (void)::faccessat(dir, name_of_(entries_[i]).c_str(), F_OK, AT_SYMLINK_NOFOLLOW);
+    } catch (const std::bad_alloc&) {
+        // No memory for a name: the lookups are only a help, and stop.
+    }
     ::close(dir);
 }
 
