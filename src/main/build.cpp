@@ -51,10 +51,10 @@ constexpr unsigned PAGES_IN_FLIGHT_PER_THREAD = 8;
 // Threads that copy the pictures while the notes are planned on every core.
 constexpr unsigned PICTURE_COPY_THREADS = 2;
 
-// On this many cores or more, the pages' names are looked up in the output directory while
-// the notes are read, on two fifths of the cores (six of fifteen): the pages are then named
-// faster, each holding the directory's lock for less. On fewer cores the lookups only take
-// time from the reading.
+// On this many cores or more, the pages' names are looked up in the output directory from
+// the end of the pictures' copy to the first page, while the notes are read, on two fifths
+// of the cores (six of fifteen): the pages are then named faster, each holding the
+// directory's lock for less. On fewer cores the lookups only take time from the reading.
 constexpr unsigned CORES_FOR_PAGE_NAME_LOOKUPS = 6;
 
 unsigned page_name_lookup_threads(unsigned threads) {
