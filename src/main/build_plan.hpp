@@ -53,6 +53,9 @@ struct BuildPlan {
     std::vector<std::string> written_pages() const;
 };
 
+// Called with the notes' paths, in walk order, once the walk has found them.
+using NotesWalked = std::function<void(const std::vector<std::string>& note_paths)>;
+
 // Walks `notes_root` (see is_note_candidate; in the obsidian style hidden files and folders
 // are passed over) and reads every note once, keeping only its
 // name and whether it is for the game master (in the obsidian style, or kept private by its
@@ -62,7 +65,6 @@ struct BuildPlan {
 // threads (at least one); the plan is the same for any number. `walked`, when given, is
 // called with the notes' paths in walk order once the walk has found them, before any is
 // read.
-using NotesWalked = std::function<void(const std::vector<std::string>& note_paths)>;
 BuildPlan plan_build(const std::string& notes_root, const std::string& output_dir,
                      const std::optional<std::vector<std::string>>& listed,
                      const TagPattern& tag_pattern, unsigned threads,
