@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "markdown/detail/byte_set.hpp"
 #include "markdown/detail/chunked_vector.hpp"
 #include "markdown/detail/inline_html.hpp"
 #include "markdown/detail/inline_leaf_text.hpp"
@@ -174,7 +175,7 @@ struct InlineParser::Impl {
     MarkdownOptions options;
     const ReferenceMap& references;
     TextArena& arena;
-    std::array<bool, 256> special{};  // bytes that may start syntax in this dialect
+    ByteSet special;  // bytes that may start syntax in this dialect
 
     // Per leaf.
     LeafText leaf;

@@ -59,19 +59,19 @@ InlineParser::Impl::Impl(MarkdownOptions options_, const ReferenceMap& reference
                          TextArena& arena_)
     : options(options_), references(references_), arena(arena_) {
     for (unsigned char c : std::string_view("\n\\&`<*_[]!", 10))
-        special[c] = true;
-    special[0] = true;
+        special.add(c);
+    special.add(0);
     if (options.has(EXT_STRIKETHROUGH) || options.has(EXT_SUBSCRIPT))
-        special['~'] = true;
+        special.add('~');
     if (options.has(EXT_SUPERSCRIPT))
-        special['^'] = true;
+        special.add('^');
     if (options.has(EXT_MATH))
-        special['$'] = true;
+        special.add('$');
     if (options.has(EXT_HIGHLIGHT))
-        special['='] = true;
+        special.add('=');
     if (options.has(EXT_SMART_PUNCTUATION)) {
         for (unsigned char c : std::string_view("'\"-."))
-            special[c] = true;
+            special.add(c);
     }
 }
 
@@ -117,9 +117,9 @@ void InlineParser::Impl::start(std::span<const std::string_view> lines,
         return;
     }
     if (context.table_cell)
-        special['|'] = true;
+        special.add('|');
     scan();
-    special['|'] = false;
+    special.remove('|');
     process_emphasis(0);
 }
 
@@ -197,18 +197,8 @@ void InlineParser::Impl::own_text(std::size_t begin, std::size_t end) {
 void InlineParser::Impl::scan() {
     const std::size_t n = text.size();
     const char* data = text.data();
-    const bool* is_special = special.data();
     while (pos < n) {
-        // Plain text is skipped four bytes per test, then byte by byte.
-        std::size_t at_plain = pos;
-        while (at_plain + 4 <= n && !(is_special[static_cast<unsigned char>(data[at_plain])] |
-                                      is_special[static_cast<unsigned char>(data[at_plain + 1])] |
-                                      is_special[static_cast<unsigned char>(data[at_plain + 2])] |
-                                      is_special[static_cast<unsigned char>(data[at_plain + 3])]))
-            at_plain += 4;
-        while (at_plain < n && !is_special[static_cast<unsigned char>(data[at_plain])])
-            ++at_plain;
-        pos = at_plain;
+        pos = special.find(data, pos, n);
         if (pos >= n)
             break;
         const std::size_t at = pos;
