@@ -44,8 +44,21 @@ template <char... Bytes>
 inline std::size_t count_bytes_of(const char* at, const char* end) {
     std::size_t count = 0;
 #if defined(__SSE2__)
-    for (; end - at >= 16; at += 16)
-        count += static_cast<std::size_t>(__builtin_popcount(byte_mask_16<Bytes...>(at)));
+    // Each of the 16 byte lanes counts the hits at its place, for at most 255 chunks at a
+    // time, and the lanes are then summed: no bit count, which the base x86-64 instruction
+    // set leaves to a library call.
+    while (end - at >= 16) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int chunks = 0; chunks < 255 && end - at >= 16; ++chunks, at += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const __m128i hits =
+                (_mm_setzero_si128() | ... | _mm_cmpeq_epi8(chunk, _mm_set1_epi8(Bytes)));
+            lanes = _mm_sub_epi8(lanes, hits);  // a hit is -1
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
 #endif
     for (; at < end; ++at)
         count += ((*at == Bytes) || ...) ? 1 : 0;
