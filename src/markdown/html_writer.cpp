@@ -38,6 +38,30 @@ class OutputBuffer {
         cursor_ += size;
     }
     void append(std::string_view text) { append(text.data(), text.size()); }
+    // A text of fewer than 16 bytes, whose bytes `word` holds as short_text_word gives
+    // them: stored eight bytes at a time into the room past the cursor, whatever the
+    // length, instead of a copy whose length decides its path.
+    void append_short(const char* data, std::size_t size, std::uint64_t word) {
+        if (end_ - cursor_ < 16) [[unlikely]]
+            grow(16);
+        if (size >= 8) {
+            std::memcpy(cursor_, data, 8);
+            std::memcpy(cursor_ + size - 8, data + size - 8, 8);
+        } else {
+            // Bytes 0 to 3 of the word are the text's first four, bytes 4 to 7 its last
+            // four, or (under four bytes) its first, middle and last ones.
+            if (size >= 4) {
+                std::memcpy(cursor_, &word, 4);
+                const auto tail = static_cast<std::uint32_t>(word >> 32);
+                std::memcpy(cursor_ + size - 4, &tail, 4);
+            } else if (size != 0) {
+                cursor_[0] = static_cast<char>(word);
+                cursor_[size / 2] = static_cast<char>(word >> 8);
+                cursor_[size - 1] = static_cast<char>(word >> 16);
+            }
+        }
+        cursor_ += size;
+    }
     void push_back(char c) {
         if (cursor_ == end_) [[unlikely]]
             grow(1);
@@ -82,6 +106,7 @@ struct StringOutput {
             text.append(data, size);
     }
     void append(std::string_view view) { append(view.data(), view.size()); }
+    void append_short(const char* data, std::size_t size, std::uint64_t) { append(data, size); }
     void push_back(char c) { text.push_back(c); }
 };
 
@@ -165,14 +190,22 @@ bool word_has_byte(std::uint64_t word) {
     return (has_zero(word ^ (ONES * static_cast<unsigned char>(Special))) || ...);
 }
 
-// Whether a text of 8 to 15 bytes holds one of `Special`: two overlapping words.
-template <char... Special>
-bool short_text_has_byte(const char* data, std::size_t size) {
-    std::uint64_t head;
-    std::uint64_t tail;
-    std::memcpy(&head, data, 8);
-    std::memcpy(&tail, data + size - 8, 8);
-    return word_has_byte<Special...>(head) || word_has_byte<Special...>(tail);
+// Every byte of a text of fewer than 8 bytes in one word, without reading past the text:
+// its first four and last four bytes (overlapping under eight), or under four bytes its
+// first, middle and last ones, the others zero.
+inline std::uint64_t short_text_word(const char* data, std::size_t size) {
+    if (size >= 4) {
+        std::uint32_t head;
+        std::uint32_t tail;
+        std::memcpy(&head, data, 4);
+        std::memcpy(&tail, data + size - 4, 4);
+        return head | (std::uint64_t{tail} << 32);
+    }
+    if (size == 0)
+        return 0;
+    return static_cast<unsigned char>(data[0]) |
+           (std::uint64_t{static_cast<unsigned char>(data[size / 2])} << 8) |
+           (std::uint64_t{static_cast<unsigned char>(data[size - 1])} << 16);
 }
 
 // escape_runs for the markup classes, whose few special bytes are found sixteen at a
@@ -181,8 +214,20 @@ bool short_text_has_byte(const char* data, std::size_t size) {
 template <char... Special, typename Out>
 void escape_markup(std::string_view text, const std::array<std::uint8_t, 256>& classes, Out& out) {
     if (text.size() < 16) {
-        if (text.size() >= 8 && !short_text_has_byte<Special...>(text.data(), text.size())) {
-            append_bytes(out, text);
+        // Eight bytes at a time, in two overlapping words from eight bytes on.
+        std::uint64_t word = 0;
+        bool plain = false;
+        if (text.size() >= 8) {
+            std::uint64_t tail;
+            std::memcpy(&word, text.data(), 8);
+            std::memcpy(&tail, text.data() + text.size() - 8, 8);
+            plain = !word_has_byte<Special...>(word) && !word_has_byte<Special...>(tail);
+        } else {
+            word = short_text_word(text.data(), text.size());
+            plain = !word_has_byte<Special...>(word);
+        }
+        if (plain) {
+            out.append_short(text.data(), text.size(), word);
             return;
         }
         escape_runs(text, classes, out, replace_markup<Out>);

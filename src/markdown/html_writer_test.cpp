@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "markdown/parser.hpp"
 #include "support/events.hpp"
 
 namespace skelda {
@@ -488,6 +489,40 @@ TEST(WriteHtml, EachRunStartsFresh) {
     EXPECT_EQ(out,
               "kept<sup class=\"footnote-reference\"><a href=\"#z\">1</a></sup>no line end"
               "<p><sup class=\"footnote-reference\"><a href=\"#y\">1</a></sup></p>\n");
+}
+
+// Texts under 16 bytes go out in pieces of eight or four bytes stored past the end of
+// the output, whatever their length; each must come out whole, with nothing of it left
+// past its end, while the output grows under them.
+TEST(WriteHtml, ShortTextsOfEveryLengthComeOutWhole) {
+    std::deque<std::string> texts;
+    std::vector<MdEvent> events{P};
+    std::string expected = "<p>";
+    for (int round = 0; round < 4; ++round) {
+        for (std::size_t size = 0; size < 20; ++size) {
+            for (std::size_t place = 0; place <= size; ++place) {
+                std::string piece;
+                std::string escaped;
+                for (std::size_t i = 0; i < size; ++i) {
+                    const char c = i == place ? '<' : static_cast<char>('a' + (i + round) % 26);
+                    piece.push_back(c);
+                    escaped += c == '<' ? "&lt;" : std::string(1, c);
+                }
+                texts.push_back(piece);
+                events.push_back(text(texts.back()));
+                expected += escaped;
+            }
+        }
+    }
+    events.push_back(END_P);
+    EXPECT_EQ(html_of(events), expected + "</p>\n");
+
+    // Through the parser's own writer, which writes into the caller's string.
+    const std::string markdown = "x" + std::string(5000, '*') + "y";
+    std::string html;
+    MarkdownParser parser = parse_markdown(markdown);
+    write_html(parser, html);
+    EXPECT_EQ(html, "<p>" + markdown + "</p>\n");
 }
 
 TEST(Escape, AppendsEscapedForms) {
