@@ -17,10 +17,11 @@ namespace {
 
 // Room reserved up front for the nodes and lines of a text of n bytes: n / BYTES_PER_NODE
 // nodes and n / BYTES_PER_LINE lines (typical notes have a node per 30 to 40 bytes and a
-// line per 40). A denser text grows the vectors; pages reserved but never used cost
-// nothing, and no pass over the text is spent on counting.
-constexpr std::size_t BYTES_PER_NODE = 16;
-constexpr std::size_t BYTES_PER_LINE = 16;
+// line per 40; short examples, quoted, a node per 10 and a line per 15). A denser text
+// grows the vectors, copying them; pages reserved but never used cost nothing, and no
+// pass over the text is spent on counting.
+constexpr std::size_t BYTES_PER_NODE = 8;
+constexpr std::size_t BYTES_PER_LINE = 8;
 
 // The first line feed, carriage return or NUL byte in [at, end), or `end`: the line scan
 // reads each byte of the text once.
