@@ -210,9 +210,12 @@ inline std::uint64_t short_text_word(const char* data, std::size_t size) {
 
 // escape_runs for the markup classes, whose few special bytes are found sixteen at a
 // time in long texts and eight at a time in most short ones (texts are mostly short and
-// mostly need nothing escaped).
+// mostly need nothing escaped). Always inlined, as its caller for texts is: a text is the
+// commonest event, and the call would cost it more than the escaping of most texts does.
 template <char... Special, typename Out>
-void escape_markup(std::string_view text, const std::array<std::uint8_t, 256>& classes, Out& out) {
+[[gnu::always_inline]] inline void escape_markup(std::string_view text,
+                                                 const std::array<std::uint8_t, 256>& classes,
+                                                 Out& out) {
     if (text.size() < 16) {
         // Eight bytes at a time, in two overlapping words from eight bytes on.
         std::uint64_t word = 0;
@@ -353,7 +356,7 @@ std::string_view code_language(std::string_view info) {
 // One writer per source type: over the parser itself, the pull of each event is a direct
 // call rather than one through EventSource.
 template <typename Out>
-void text_to(std::string_view text, Out& out) {
+[[gnu::always_inline]] inline void text_to(std::string_view text, Out& out) {
     escape_markup<'&', '<', '>'>(text, TEXT_CLASSES, out);
 }
 
