@@ -10,6 +10,8 @@ namespace {
 
 #if defined(__x86_64__)
 bool has_byte_shuffle() {
+    // Idempotent; needed when a set is made before the program's constructors have run.
+    __builtin_cpu_init();
     return __builtin_cpu_supports("ssse3");
 }
 #endif
