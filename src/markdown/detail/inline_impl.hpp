@@ -163,6 +163,7 @@ struct InlineParser::Impl {
     bool bracket_active(std::size_t index) const;
     void pop_bracket();
     bool try_wiki_link(std::size_t pos);
+    bool image_spans_pipe(std::size_t after, std::size_t pipe) const;
     bool try_footnote(std::size_t pos);
     void form_link(LinkKind kind, std::string_view target, std::string_view title,
                    std::string_view identifier, std::size_t end);

@@ -281,6 +281,20 @@ bool InlineParser::Impl::try_footnote(std::size_t at) {
     return true;
 }
 
+// Whether an image formed after item `after` opens before `pipe` and closes after it. It
+// was formed first, as a link in the display text would be, and the wiki link gives way:
+// its target would take the image's start and leave its end in the display.
+bool InlineParser::Impl::image_spans_pipe(std::size_t after, std::size_t pipe) const {
+    std::int64_t open_images = 0;
+    for (std::size_t i = after + 1; i < items.size() && items[i].begin < pipe; ++i) {
+        if (items[i].kind == ItemKind::Open)
+            ++open_images;
+        else if (items[i].kind == ItemKind::Close)
+            --open_images;
+    }
+    return open_images != 0;
+}
+
 bool InlineParser::Impl::try_wiki_link(std::size_t at) {
     if (brackets.empty())
         return false;
@@ -299,6 +313,8 @@ bool InlineParser::Impl::try_wiki_link(std::size_t at) {
     std::size_t pipe = text.substr(target_begin, at - target_begin).find('|');
     std::size_t target_end = pipe == std::string_view::npos ? at : target_begin + pipe;
     if (target_end == target_begin)
+        return false;
+    if (pipe != std::string_view::npos && image_spans_pipe(second.item, target_end))
         return false;
 
     LinkData data;

@@ -297,6 +297,11 @@ TEST(InlineExtensions, WikiLinks) {
             {"[[a|voir [^1]]]", "<a a>|voir |[|^|1|</a>|]"},
             {"[[Taverne|]]", "<a Taverne>|</a>"},
             {"`[[a]]` [[a `b]]`", "`[[a]]`| |[|[|a |`b]]`"},
+            // An image formed across the first "|" keeps it: no wiki link around it. One
+            // wholly before the "|" is part of the raw target.
+            {"[[![|]()]]", "[|[|<img >|||</img>|]|]"},
+            {"[[a![*b|c*](d)]]", "[|[|a|<img d>|<em>|b|c|</em>|</img>|]|]"},
+            {"[[![x](y)|z]]", "<a ![x](y)>|z|</a>"},
             // Never across lines.
             {"[[a\nb]]", "[|[|a|/|b|]|]"},
         },
