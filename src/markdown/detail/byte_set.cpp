@@ -6,17 +6,28 @@
 
 namespace skelda {
 
+#if defined(__x86_64__)
 namespace {
 
-#if defined(__x86_64__)
 bool has_byte_shuffle() {
     // Idempotent; needed when a set is made before the program's constructors have run.
     __builtin_cpu_init();
     return __builtin_cpu_supports("ssse3");
 }
-#endif
+
+// Bit i set when byte i of `chunk` is in the set of the two tables.
+[[gnu::target("ssse3")]] inline unsigned members_16(__m128i chunk, __m128i low_table,
+                                                    __m128i high_table) {
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i low = _mm_shuffle_epi8(low_table, _mm_and_si128(chunk, nibble));
+    const __m128i high =
+        _mm_shuffle_epi8(high_table, _mm_and_si128(_mm_srli_epi16(chunk, 4), nibble));
+    const __m128i outside = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
+    return static_cast<unsigned>(_mm_movemask_epi8(outside)) ^ 0xFFFFu;
+}
 
 }  // namespace
+#endif
 
 ByteSet::ByteSet() {
     for (unsigned high = 0; high < 8; ++high)
@@ -39,21 +50,6 @@ void ByteSet::set(unsigned char byte, bool member) {
 }
 
 #if defined(__x86_64__)
-namespace {
-
-// Bit i set when byte i of `chunk` is in the set of the two tables.
-[[gnu::target("ssse3")]] inline unsigned members_16(__m128i chunk, __m128i low_table,
-                                                    __m128i high_table) {
-    const __m128i nibble = _mm_set1_epi8(0x0F);
-    const __m128i low = _mm_shuffle_epi8(low_table, _mm_and_si128(chunk, nibble));
-    const __m128i high =
-        _mm_shuffle_epi8(high_table, _mm_and_si128(_mm_srli_epi16(chunk, 4), nibble));
-    const __m128i outside = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
-    return static_cast<unsigned>(_mm_movemask_epi8(outside)) ^ 0xFFFFu;
-}
-
-}  // namespace
-
 [[gnu::target("ssse3")]] std::size_t ByteSet::find_wide(const char* data, std::size_t at,
                                                         std::size_t size) const {
     const __m128i low_table = _mm_load_si128(reinterpret_cast<const __m128i*>(low_nibbles_.data()));

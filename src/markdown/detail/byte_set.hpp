@@ -27,14 +27,13 @@ class ByteSet {
         return find_narrow(data, at, size);
     }
 
+  private:
     // As find, one byte at a time.
     std::size_t find_narrow(const char* data, std::size_t at, std::size_t size) const {
         while (at < size && !members_[static_cast<unsigned char>(data[at])])
             ++at;
         return at;
     }
-
-  private:
     void set(unsigned char byte, bool member);
 #if defined(__x86_64__)
     std::size_t find_wide(const char* data, std::size_t at, std::size_t size) const;
