@@ -239,6 +239,15 @@ void InlineParser::Impl::handle_quote(std::size_t at) {
         n.has_next && !n.next_space && (n.prev_space || (n.prev_punct && !after_bracket));
     bool can_close = n.has_prev && !n.prev_space && (n.next_space || n.next_punct);
     flush_text(at);
+    if (!can_open && !can_close) {
+        // A quote that can neither open nor close, such as the apostrophe inside a word
+        // (l'épée), pairs with nothing and changes no pairing around it: its mark is known
+        // now, the one the emphasis pass would give it.
+        push_item(ItemKind::Quote, at, at + 1, ch == '\'' ? RIGHT_SINGLE : LEFT_DOUBLE);
+        pos = at + 1;
+        text_start = pos;
+        return;
+    }
     std::uint32_t item = push_item(ItemKind::Delimiter, at, at + 1);
     push_delimiter(item, at, 1, ch, can_open, can_close);
     pos = at + 1;
