@@ -24,6 +24,27 @@ using namespace std::string_view_literals;
 // appends through a cursor into it, so that an append is a bounds test and a copy (a
 // literal's few bytes a store or two) instead of the string's own size and capacity
 // updates. close() gives the string its true size back, before anyone else reads it.
+// Copies `size` bytes in moves of sixteen, the last one ending with the text, or in two
+// overlapping moves of eight, four or one bytes below sixteen. The texts of a page are short:
+// a memcpy would spend more choosing its path than copying.
+inline void copy_bytes(char* to, const char* from, std::size_t size) {
+    if (size >= 16) {
+        for (std::size_t i = 0; i + 16 < size; i += 16)
+            std::memcpy(to + i, from + i, 16);
+        std::memcpy(to + size - 16, from + size - 16, 16);
+    } else if (size >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+    } else if (size != 0) {  // an empty view may have no bytes at all to copy from
+        to[0] = from[0];
+        to[size / 2] = from[size / 2];
+        to[size - 1] = from[size - 1];
+    }
+}
+
 class OutputBuffer {
   public:
     explicit OutputBuffer(std::string& text) : text_(text) { open(); }
@@ -33,8 +54,7 @@ class OutputBuffer {
     void append(const char* data, std::size_t size) {
         if (size > static_cast<std::size_t>(end_ - cursor_)) [[unlikely]]
             grow(size);
-        if (size != 0)  // an empty view may have no bytes at all to copy from
-            std::memcpy(cursor_, data, size);
+        copy_bytes(cursor_, data, size);
         cursor_ += size;
     }
     void append(std::string_view text) { append(text.data(), text.size()); }
