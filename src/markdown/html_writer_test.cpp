@@ -491,15 +491,16 @@ TEST(WriteHtml, EachRunStartsFresh) {
               "<p><sup class=\"footnote-reference\"><a href=\"#y\">1</a></sup></p>\n");
 }
 
-// Texts under 16 bytes go out in pieces of eight or four bytes stored past the end of
-// the output, whatever their length; each must come out whole, with nothing of it left
-// past its end, while the output grows under them.
-TEST(WriteHtml, ShortTextsOfEveryLengthComeOutWhole) {
+// Texts go out in moves of sixteen bytes, the last one overlapping the one before, and under
+// 16 bytes in pieces of eight or four bytes, some stored past the end of the output; each
+// must come out whole, with nothing of it left past its end, while the output grows under
+// them.
+TEST(WriteHtml, TextsOfEveryLengthComeOutWhole) {
     std::deque<std::string> texts;
     std::vector<MdEvent> events{P};
     std::string expected = "<p>";
     for (int round = 0; round < 4; ++round) {
-        for (std::size_t size = 0; size < 20; ++size) {
+        for (std::size_t size = 0; size < 52; ++size) {
             for (std::size_t place = 0; place <= size; ++place) {
                 std::string piece;
                 std::string escaped;
