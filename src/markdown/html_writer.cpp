@@ -20,13 +20,10 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// The writer's output: the caller's string, held at its whole capacity while the writer
-// appends through a cursor into it, so that an append is a bounds test and a copy (a
-// literal's few bytes a store or two) instead of the string's own size and capacity
-// updates. close() gives the string its true size back, before anyone else reads it.
 // Copies `size` bytes in moves of sixteen, the last one ending with the text, or in two
-// overlapping moves of eight, four or one bytes below sixteen. The texts of a page are short:
-// a memcpy would spend more choosing its path than copying.
+// overlapping moves of eight, four or one bytes below sixteen. The texts of a page are
+// short, and a memcpy of unknown length (which g++ made into a loop of eight-byte words,
+// entered through a jump) spends more choosing its path than copying them.
 inline void copy_bytes(char* to, const char* from, std::size_t size) {
     if (size >= 16) {
         for (std::size_t i = 0; i + 16 < size; i += 16)
@@ -45,6 +42,10 @@ inline void copy_bytes(char* to, const char* from, std::size_t size) {
     }
 }
 
+// The writer's output: the caller's string, held at its whole capacity while the writer
+// appends through a cursor into it, so that an append is a bounds test and a copy (a
+// literal's few bytes a store or two) instead of the string's own size and capacity
+// updates. close() gives the string its true size back, before anyone else reads it.
 class OutputBuffer {
   public:
     explicit OutputBuffer(std::string& text) : text_(text) { open(); }
