@@ -211,6 +211,10 @@ TEST(InlineExtensions, FrenchTextUnderSmartPunctuation) {
         "« C|’|est l|’|heure », dit-il |–| |“|vraiment|”|…| |‘|oui|’");
     // An unmatched closing double quote becomes a left quote.
     EXPECT_EQ(f.describe_lines({"12\" de long"}, MARKDOWN_OPTIONS), "12|“| de long");
+    // A quote inside a word can neither open nor close: an apostrophe, or a left double
+    // quote, and the pair around it still pairs.
+    EXPECT_EQ(f.describe_lines({"x 'l'a' y et dit\"il"}, MARKDOWN_OPTIONS),
+              "x |‘|l|’|a|’| y et dit|“|il");
     // Never inside code, math, autolinks or raw HTML.
     EXPECT_EQ(
         f.describe_lines({"`l'a -- b` $l'a$ <a title='x'> <http://a.b/--...>"}, MARKDOWN_OPTIONS),
