@@ -59,15 +59,15 @@ class OutputBuffer {
         cursor_ += size;
     }
     void append(std::string_view text) { append(text.data(), text.size()); }
-    // A text of fewer than 16 bytes, whose bytes `word` holds as short_text_word gives
-    // them: stored eight bytes at a time into the room past the cursor, whatever the
-    // length, instead of a copy whose length decides its path.
+    // A text of fewer than 16 bytes; under eight bytes, `word` holds them as
+    // short_text_word gives them. Room for 16 bytes is made whatever the length; from
+    // eight bytes on the text is copied in two overlapping moves, below eight it is stored
+    // from the word without reading the text again.
     void append_short(const char* data, std::size_t size, std::uint64_t word) {
         if (end_ - cursor_ < 16) [[unlikely]]
             grow(16);
         if (size >= 8) {
-            std::memcpy(cursor_, data, 8);
-            std::memcpy(cursor_ + size - 8, data + size - 8, 8);
+            copy_bytes(cursor_, data, size);
         } else {
             // Bytes 0 to 3 of the word are the text's first four, bytes 4 to 7 its last
             // four, or (under four bytes) its first, middle and last ones.
